@@ -1,0 +1,46 @@
+# Front end to the CMake build. `make run` plays, `make test` runs every
+# test; both install what is missing first.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings fail the build in CI.
+WERROR     := $(if $(CI),ON,OFF)
+CMAKE_ARGS ?=
+
+.PHONY: all setup build run test unit-tests asan-tests bench assets golden fuzz format clean
+
+all: build
+
+setup:
+	@sh scripts/setup
+
+$(BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS)
+
+build: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/vrnh $(ARGS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory asan-tests
+
+# The unit tests once more, built with address and undefined-behaviour
+# sanitizers.
+asan-tests: setup
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) \
+	    -DVRNH_SANITIZE=ON -DVRNH_BENCH=OFF -DVRNH_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vrnh_unit_tests
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS) -L unit
+
+format:
+	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
+	    $(wildcard tools/*.cpp tools/*.h bench/*.cpp)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

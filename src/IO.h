@@ -1,0 +1,70 @@
+// Input: keyboard and mouse state fed from SDL events, the key and box
+// tests the screens ask, event flushing, and the timed wait.
+#ifndef VRNH_IO_H
+#define VRNH_IO_H
+
+#include <cstdint>
+
+#include <SDL/SDL.h>
+
+enum generic_key_types : int32_t { KEY = 0, MOD = 1 };
+
+struct generic_key {
+    int code; // an SDLKey for KEY, an SDLMod bit mask for MOD
+    generic_key_types type;
+};
+
+struct complete_key {
+    SDLKey key;
+    SDLMod mod; // the exact modifier state the key needs
+};
+
+struct mouse_status {
+    int x, y;         // pointer position in window pixels
+    int old_x, old_y; // position before the last motion event
+    uint8_t buttons;  // held buttons, bit n-1 for SDL button n
+    int button_x, button_y;
+    uint8_t old_buttons;
+    void *pointer; // a pointer picture of our own; NULL shows the system cursor
+};
+
+extern uint8_t *keys; // SDL's key-state table
+extern SDLMod mods;
+extern SDLKey current_key;
+extern mouse_status mouse;
+
+void IO_init();
+void IO_reset();
+
+void IO_key_init();
+void IO_key_reset();
+void IO_key_release();
+void IO_key_get_status();
+void IO_key_event();
+bool IO_complete_key_pressed(complete_key compkey);
+bool IO_keymod_pressed(SDLKey key, SDLMod mod);
+int IO_genkey_pressed(generic_key genkey);
+bool IO_key_pressed(SDLKey key);
+bool IO_mod_pressed(SDLMod mod);
+
+void IO_mouse_init();
+void IO_mouse_reset();
+void IO_mouse_buttons_release();
+void IO_mouse_get_status(const SDL_MouseMotionEvent *event);
+void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event);
+bool IO_mouse_in_box(int x, int y, int width, int height);
+bool IO_mouse_click_in_box(int x, int y, int width, int height);
+bool IO_mouse_clicked(int buttons_mask);
+bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height);
+bool IO_mouse_has_moved();
+void IO_mouse_set_pointer(void *pointer);
+
+void IO_flush();
+void IO_flush_events();
+void IO_unsupported_event(const SDL_Event *event);
+
+// Waits `milliseconds` of unpaused time, or until a key or mouse button
+// press; true when the player cut the wait short (input is then flushed).
+bool IO_wait_until_event_or_time(uint32_t milliseconds);
+
+#endif

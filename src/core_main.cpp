@@ -1,0 +1,6 @@
+// The program's entry point.
+#include "core.h"
+
+int main(int argc, char **argv) {
+    core_main(argc, argv);
+}

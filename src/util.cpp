@@ -1,0 +1,318 @@
+// Log lines, the owning list, and the memory and file helpers.
+#include "util.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "core.h"
+
+// ---------------------------------------------------------------- logging
+
+static bool has_text(const char *text) {
+    return text != NULL && text[0] != '\0';
+}
+
+void message(const char *module, const char *type, const char *text) {
+    if (text == NULL || type == NULL) {
+        if (has_text(module)) {
+            printf("vrnh:ERROR: internal error in message mgr (%p='%s',%p='%s',%p='%s')\n",
+                   (const void *)module, module, (const void *)type, type ? type : "",
+                   (const void *)text, text ? text : "");
+        } else {
+            printf("vrnh:ERROR: undefined error\n");
+        }
+    }
+    // An absent type or text shows as an empty string in the line itself.
+    if (type == NULL) {
+        type = "";
+    }
+    if (text == NULL) {
+        text = "";
+    }
+    if (has_text(module)) {
+        printf("vrnh:%s [module=%s] %s\n", type, module, text);
+    } else {
+        printf("vrnh:%s: %s\n", type, text);
+    }
+    fflush(stdout);
+}
+
+void info(const char *module, const char *text) {
+    if (app_options.verbose) {
+        message(module, "INFO", text);
+    }
+}
+
+void warning(const char *module, const char *text) {
+    if (app_options.verbose) {
+        message(module, "WARNING", text);
+    }
+}
+
+void error(const char *module, const char *text) {
+    message(module, "ERROR", text);
+}
+
+void fatal(const char *module, const char *text) {
+    // A fatal stop raised by the teardown itself ends at once: the
+    // teardown is not run a second time from inside itself.
+    static bool stopping = false;
+    message(module, "FATAL ERROR", text);
+    if (!stopping) {
+        stopping = true;
+        core_reset();
+    }
+    exit(-1);
+}
+
+// The printf forms format into a buffer of UTIL_TEXT_SIZE characters, cut
+// rather than overrun, and hand it to the plain call.
+static void log_formatted(void (*sink)(const char *, const char *), const char *module,
+                          const char *format, va_list args) {
+    char text[UTIL_TEXT_SIZE];
+    vsnprintf(text, sizeof text, format, args);
+    sink(module, text);
+}
+
+void infof(const char *module, const char *format, ...) {
+    if (!app_options.verbose) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    log_formatted(info, module, format, args);
+    va_end(args);
+}
+
+void warningf(const char *module, const char *format, ...) {
+    if (!app_options.verbose) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    log_formatted(warning, module, format, args);
+    va_end(args);
+}
+
+void errorf(const char *module, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    log_formatted(error, module, format, args);
+    va_end(args);
+}
+
+void fatalf(const char *module, const char *format, ...) {
+    char text[UTIL_TEXT_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fatal(module, text);
+}
+
+// ------------------------------------------------------------------- lists
+
+static const char *const LIST_MODULE = "list";
+
+void list_init(p_list thelist) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to init a NULL p_list");
+    }
+    thelist->head = NULL;
+    thelist->tail = NULL;
+    thelist->size = 0;
+}
+
+static p_cell list_new_cell(void *content) {
+    p_cell thecell = (p_cell)malloc(sizeof(cell));
+    if (thecell == NULL) {
+        fatal(LIST_MODULE, "cannot allocate new cell in list");
+    }
+    thecell->previous = NULL;
+    thecell->content = content;
+    thecell->next = NULL;
+    return thecell;
+}
+
+void list_insert(p_list thelist, void *content) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to insert to a NULL p_list");
+    }
+    if (content == NULL) {
+        fatal(LIST_MODULE, "attempting to insert a NULL content to a list");
+    }
+    p_cell thecell = list_new_cell(content);
+    thecell->next = thelist->head;
+    if (thelist->head != NULL) {
+        thelist->head->previous = thecell;
+    } else {
+        thelist->tail = thecell;
+    }
+    thelist->head = thecell;
+    thelist->size++;
+}
+
+void list_push(p_list thelist, void *content) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to push to a NULL p_list");
+    }
+    if (content == NULL) {
+        fatal(LIST_MODULE, "attempting to push a NULL content to a list");
+    }
+    p_cell thecell = list_new_cell(content);
+    thecell->previous = thelist->tail;
+    if (thelist->tail != NULL) {
+        thelist->tail->next = thecell;
+    } else {
+        thelist->head = thecell;
+    }
+    thelist->tail = thecell;
+    thelist->size++;
+}
+
+// Unlinks a cell from its neighbours (or from head and tail); the cell
+// keeps its own links.
+static void list_unlink(p_list thelist, p_cell thecell) {
+    if (thecell->previous != NULL) {
+        thecell->previous->next = thecell->next;
+    } else {
+        thelist->head = thecell->next;
+    }
+    if (thecell->next != NULL) {
+        thecell->next->previous = thecell->previous;
+    } else {
+        thelist->tail = thecell->previous;
+    }
+    thelist->size--;
+}
+
+void list_pop(p_list thelist) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to pop to a NULL p_list");
+    }
+    if (thelist->tail == NULL) {
+        warning(LIST_MODULE, "attempting to pop from an empty list");
+        return;
+    }
+    p_cell thecell = thelist->tail;
+    list_unlink(thelist, thecell);
+    xfree(&thecell->content);
+    xfree(&thecell);
+}
+
+void list_remove_cell(p_list thelist, p_cell thecell) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to remove from a NULL p_list");
+    }
+    if (thecell == NULL) {
+        fatal(LIST_MODULE, "attempting to remove a NULL cell from a list");
+    }
+    xfree(&thecell->content);
+    list_unlink(thelist, thecell);
+}
+
+void list_remove(p_list thelist, void *content) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to remove from a NULL p_list");
+    }
+    if (content == NULL) {
+        fatal(LIST_MODULE, "attempting to remove a NULL content from a list");
+    }
+    for (p_cell thecell = thelist->head; thecell != NULL; thecell = thecell->next) {
+        if (thecell->content == content) {
+            list_remove_cell(thelist, thecell);
+            xfree(&thecell);
+            return;
+        }
+    }
+    warning(LIST_MODULE, "couldn't find a content to remove from a list");
+}
+
+void list_clear(p_list thelist) {
+    if (thelist == NULL) {
+        return;
+    }
+    p_cell thecell = thelist->head;
+    while (thecell != NULL) {
+        p_cell next = thecell->next;
+        xfree(&thecell->content);
+        xfree(&thecell);
+        thecell = next;
+    }
+    thelist->head = NULL;
+    thelist->tail = NULL;
+    thelist->size = 0;
+}
+
+static void list_print(const list *thelist) {
+    printf("list (%u):", thelist->size);
+    for (p_cell thecell = thelist->head; thecell != NULL; thecell = thecell->next) {
+        printf(" '%s'", (const char *)thecell->content);
+    }
+    printf("\n");
+}
+
+void list_tests() {
+    static const char *const words[] = {"alpha", "beta", "gamma", "delta"};
+    list words_list;
+    list_init(&words_list);
+    for (const char *word : words) {
+        char *copy = util_strdup(word);
+        if (copy == NULL) {
+            fatal(LIST_MODULE, "cannot allocate a word for the list test");
+        }
+        list_push(&words_list, copy);
+    }
+    list_print(&words_list);
+    while (words_list.head != NULL) {
+        p_cell thecell = words_list.head;
+        list_remove_cell(&words_list, thecell);
+        xfree(&thecell);
+    }
+    list_print(&words_list);
+}
+
+// ----------------------------------------------------------------- helpers
+
+void *xfree(void *holder) {
+    if (holder != NULL) {
+        // The holder is an object pointer of any type; all share the
+        // representation of void *, read and written here byte-wise so
+        // no pointer is accessed through a type it does not have.
+        void *block;
+        memcpy(&block, holder, sizeof block);
+        free(block);
+        block = NULL;
+        memcpy(holder, &block, sizeof block);
+    }
+    return NULL;
+}
+
+char *util_strdup(const char *text) {
+    if (text == NULL) {
+        return NULL;
+    }
+    size_t size = strlen(text) + 1;
+    char *copy = (char *)malloc(size);
+    if (copy != NULL) {
+        memcpy(copy, text, size);
+    }
+    return copy;
+}
+
+bool file_exists(const char *filename) {
+    FILE *file = fopen(filename, "r+b");
+    if (file == NULL) {
+        return false;
+    }
+    fclose(file);
+    return true;
+}
+
+bool util_path_taken(const char *path) {
+    struct stat status;
+    return lstat(path, &status) == 0;
+}

@@ -1,0 +1,78 @@
+// Utilities shared by every module: log lines, the owning doubly linked
+// list, and a few memory and file helpers.
+#ifndef VRNH_UTIL_H
+#define VRNH_UTIL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Size of every text buffer a message with values is formatted into.
+constexpr size_t UTIL_TEXT_SIZE = 8192;
+
+// ---------------------------------------------------------------- logging
+
+// One line on standard output, "vrnh:TYPE [module=MODULE] TEXT", or
+// "vrnh:TYPE: TEXT" when the module is absent or empty; flushed at once.
+void message(const char *module, const char *type, const char *text);
+
+// Written only while app_options.verbose is set.
+void info(const char *module, const char *text);
+void warning(const char *module, const char *text);
+// Always written.
+void error(const char *module, const char *text);
+// Written, then the program is torn down (core_reset) and ends with -1.
+[[noreturn]] void fatal(const char *module, const char *text);
+
+// The same four with a printf format. The text is formatted into a buffer
+// of UTIL_TEXT_SIZE characters and cut there, never written past it.
+void infof(const char *module, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void warningf(const char *module, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void errorf(const char *module, const char *format, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void fatalf(const char *module, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// ------------------------------------------------------------------- lists
+
+struct cell {
+    cell *previous; // NULL at the head
+    void *content;  // a malloc'ed block owned by the list; never NULL while linked
+    cell *next;     // NULL at the tail
+};
+typedef cell *p_cell;
+
+struct list {
+    cell *head;
+    uint32_t size;
+    cell *tail;
+};
+typedef list *p_list;
+
+void list_init(p_list thelist);
+void list_insert(p_list thelist, void *content);
+void list_push(p_list thelist, void *content);
+void list_pop(p_list thelist);
+void list_remove_cell(p_list thelist, p_cell thecell);
+void list_remove(p_list thelist, void *content);
+void list_clear(p_list thelist);
+void list_tests();
+
+// ----------------------------------------------------------------- helpers
+
+// Frees the block a pointer variable holds and sets the variable to NULL.
+// `holder` is the address of that variable (any object pointer type);
+// xfree(NULL) does nothing. Always returns NULL.
+void *xfree(void *holder);
+
+// A malloc'ed copy of `text`; NULL in, NULL out, NULL when out of memory.
+char *util_strdup(const char *text);
+
+// True when the file can be opened for reading and writing ("r+b"):
+// a read-only file counts as absent.
+bool file_exists(const char *filename);
+
+// True when anything at all exists at `path` (any kind of file, readable
+// or not). Used where a name must not be taken over.
+bool util_path_taken(const char *path);
+
+#endif

@@ -1,0 +1,12 @@
+// The unit tests' entry point: no test needs a screen or a sound device.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
