@@ -47,13 +47,6 @@ int gfx_get_resource_height(gfx_resources) {
     return 0;
 }
 void gfx_load_palette(gfx_resources) {}
-void gfx_blit(SDL_Surface *, uint32_t, uint32_t, uint32_t, uint32_t, SDL_Surface *, uint32_t,
-              uint32_t) {}
-uint8_t gfx_get_pixel(SDL_Surface *, int, int) {
-    return 0;
-}
-void gfx_set_pixel(SDL_Surface *, int, int, uint8_t) {}
-void gfx_enlarge(SDL_Surface *, int, int, int) {}
 
 // ------------------------------------------ section: input, timers, pacing
 
@@ -184,14 +177,6 @@ uint32_t team_character_index(p_team_character) {
     return 0;
 }
 void team_delete_character(p_team_character *) {}
-void map_get_tile(int32_t, int32_t, map_element *tile, void **element) {
-    *tile = MAP_WALL;
-    *element = NULL;
-}
-void map_get_tile_relative(int32_t, int32_t, map_element *tile, void **element) {
-    *tile = MAP_WALL;
-    *element = NULL;
-}
 void team_save(const char *) {}
 void team_load(const char *) {}
 void team_save_character(FILE *, p_team_character) {}
