@@ -7,7 +7,20 @@
 
 namespace {
 
-using FrameRate = testing::Test;
+// A regulator started at 1000 ms on the test's clock.
+class FrameRate : public testing::Test {
+  protected:
+    FakeClock clock{1000};
+    FPS_manager manager;
+
+    void SetUp() override {
+        init_framerate(&manager);
+    }
+    void restart_at(uint32_t now) {
+        fake_clock_start(now);
+        init_framerate(&manager);
+    }
+};
 
 } // namespace
 
@@ -22,9 +35,7 @@ TEST_F(FrameRate, PassesEndOnMultiplesOfThePassLength) {
         {30, 29, 966}, {30, 30, 999}, {200, 3, 15},   {1, 1, 1000},
     };
     for (const Case &c : cases) {
-        FakeClock clock(5000);
-        FPS_manager manager;
-        init_framerate(&manager);
+        restart_at(5000);
         ASSERT_EQ(set_framerate(&manager, c.rate), 0);
         for (uint32_t k = 1; k <= c.pass; k++) {
             framerate_delay(&manager);
@@ -37,9 +48,7 @@ TEST_F(FrameRate, PassesEndOnMultiplesOfThePassLength) {
 }
 
 TEST_F(FrameRate, StartsAtThirtyFromTheMomentOfInit) {
-    FakeClock clock(777);
-    FPS_manager manager;
-    init_framerate(&manager);
+    restart_at(777);
     EXPECT_EQ(manager.rate, 30u);
     EXPECT_EQ(get_framerate(&manager), 30);
     EXPECT_FLOAT_EQ(manager.rateticks, 1000.0f / 30.0f);
@@ -48,9 +57,6 @@ TEST_F(FrameRate, StartsAtThirtyFromTheMomentOfInit) {
 }
 
 TEST_F(FrameRate, ALatePassDoesNotSleepAndTheNextCountFromItsEnd) {
-    FakeClock clock(1000);
-    FPS_manager manager;
-    init_framerate(&manager);
     set_framerate(&manager, 20);
     framerate_delay(&manager); // ends at 1050
     fake_clock_advance(30);    // the pass takes 30 ms: still in time
@@ -74,9 +80,6 @@ TEST_F(FrameRate, ALatePassDoesNotSleepAndTheNextCountFromItsEnd) {
 }
 
 TEST_F(FrameRate, SetRateKeepsTheReferenceTime) {
-    FakeClock clock(1000);
-    FPS_manager manager;
-    init_framerate(&manager);
     framerate_delay(&manager); // 1033
     framerate_delay(&manager); // 1066
     ASSERT_EQ(set_framerate(&manager, 10), 0);
@@ -95,9 +98,6 @@ TEST_F(FrameRate, SetRateKeepsTheReferenceTime) {
 }
 
 TEST_F(FrameRate, RatesOutsideOneToTwoHundredChangeNothing) {
-    FakeClock clock(1000);
-    FPS_manager manager;
-    init_framerate(&manager);
     framerate_delay(&manager);
     const FPS_manager before = manager;
     for (int rate : {0, -1, -200, 201, 100000}) {

@@ -10,6 +10,7 @@
 #include "fake_clock.h"
 #include "game.h"
 #include "gfx.h"
+#include "stack_setup.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ class Timers : public testing::Test {
     void SetUp() override {
         list_init(&timers_list);
         timers_unlock();
-        reset_game_handler_stack();
-        game_handler_stack[0] = GHANDLER_ROOT;
-        game_handler_stack[1] = GHANDLER_MENU;
-        game_handler_stack_pointer = 2;
+        test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
         keypad_set = CMOTION_STANDING;
         keypad_old = CMOTION_STANDING;
         redraw = false;
@@ -241,8 +239,7 @@ TEST_F(Timers, PoppingAHandlerDiscardsOnlyItsTimers) {
     door.motion = DMOTION_OPENING;
     int menu_thing = 0;
     timers_register_new(100, false, 0, TIMER_LIGHT, &menu_thing, false);
-    game_handler_stack[2] = GHANDLER_HELP;
-    game_handler_stack_pointer = 3;
+    test_set_stack({GHANDLER_ROOT, GHANDLER_MENU, GHANDLER_HELP});
     timers_register_new(300, false, 0, TIMER_DOOR, &door, true);
     timers_register_new(100, false, 0, TIMER_WALL, &door, false);
     EXPECT_EQ(timer_at(1)->game_handler, GHANDLER_HELP);
