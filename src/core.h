@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <SDL/SDL.h>
+
 #include "util.h"
 
 // ------------------------------------------------------------ command line
@@ -102,6 +104,37 @@ void timers_lock();
 void timers_unlock();
 
 // --------------------------------------------------------------- main loop
+
+// The screen that reacts to input and timers while a handler is on top.
+// `IO_event` is NULL when nothing came from the player (a timer result or
+// the first pass).
+typedef void (*core_event_handler)(const SDL_Event *IO_event);
+
+// One row per handler the loop knows; a NULL `handler` means no call.
+// A handler without a row stops the program. GHANDLER_NONE ends the table.
+struct core_dispatch_row {
+    game_handlers game_handler;
+    core_event_handler handler;
+};
+
+extern const core_dispatch_row core_dispatch_table[];
+
+// What the main loop keeps from one pass to the next.
+struct core_loop_state {
+    SDL_Event event;                   // every event taken is written here: the last one stays
+    bool paused;                       // the window was iconified (or lost focus)
+    bool first;                        // the first pass calls the handler and draws anyway
+    bool new_IO_event;                 // this pass brought a key, a real move or a press
+    bool new_other_event;              // the timers fired or the keypad is lit
+    const core_dispatch_row *dispatch; // core_dispatch_table in the game
+};
+
+// Not paused, first pass to come, the game's dispatch table.
+void core_loop_begin(core_loop_state *state);
+// Takes every pending event into the input state and the pause rule.
+void core_loop_drain(core_loop_state *state);
+// One frame: drain, timers, handler and draw when something is new, sleep.
+void core_loop_pass(core_loop_state *state);
 
 // The whole run: switches, start-up, intro, the main loop, credits, end.
 // Never returns; the process ends inside the last pop of the stack.

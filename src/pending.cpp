@@ -17,12 +17,6 @@ void core_reset() {}
 void fast_quit() {
     exit(0);
 }
-void core_main(int argc, char **argv) {
-    commandLine(argc - 1, argv);
-    reset_game_handler_stack();
-    info("core", "start-up is not built yet");
-    exit(0);
-}
 
 video_options_set video_options = {320, 200, 8, 1, 0, 0, 20};
 SDL_Surface *screen = NULL;
@@ -49,80 +43,6 @@ int gfx_get_resource_height(gfx_resources) {
 void gfx_load_palette(gfx_resources) {}
 
 // ------------------------------------------ section: input, timers, pacing
-
-uint8_t *keys = NULL;
-SDLMod mods = KMOD_NONE;
-SDLKey current_key = SDLK_UNKNOWN;
-mouse_status mouse = {};
-void IO_init() {}
-void IO_reset() {}
-void IO_key_init() {}
-void IO_key_reset() {}
-void IO_key_release() {}
-void IO_key_get_status() {}
-void IO_key_event() {}
-bool IO_complete_key_pressed(complete_key) {
-    return false;
-}
-bool IO_keymod_pressed(SDLKey, SDLMod) {
-    return false;
-}
-int IO_genkey_pressed(generic_key) {
-    return 0;
-}
-bool IO_key_pressed(SDLKey) {
-    return false;
-}
-bool IO_mod_pressed(SDLMod) {
-    return false;
-}
-void IO_mouse_init() {}
-void IO_mouse_reset() {}
-void IO_mouse_buttons_release() {}
-void IO_mouse_get_status(const SDL_MouseMotionEvent *) {}
-void IO_mouse_get_button_status(const SDL_MouseButtonEvent *) {}
-bool IO_mouse_in_box(int, int, int, int) {
-    return false;
-}
-bool IO_mouse_click_in_box(int, int, int, int) {
-    return false;
-}
-bool IO_mouse_clicked(int) {
-    return false;
-}
-bool IO_mouse_clicked_in_box(int, int, int, int, int) {
-    return false;
-}
-bool IO_mouse_has_moved() {
-    return false;
-}
-void IO_mouse_set_pointer(void *) {}
-void IO_flush() {}
-void IO_flush_events() {}
-void IO_unsupported_event(const SDL_Event *) {}
-
-list timers_list = {NULL, 0, NULL};
-bool timers_enabled = false;
-void timers_register_new(uint32_t, bool, uint32_t, timer_type, void *, bool) {}
-bool timers_scheduler() {
-    return false;
-}
-void timers_compute_data(p_timer_event) {}
-void timers_remove_data(p_timer_event) {}
-void timers_flush() {}
-void timers_flush_filtered(game_handlers) {}
-void timers_lock() {}
-void timers_unlock() {}
-
-FPS_manager FPS_sync = {0, 0, 0, 0};
-void init_framerate(FPS_manager *) {}
-int set_framerate(FPS_manager *, int) {
-    return -1;
-}
-int get_framerate(FPS_manager *) {
-    return 0;
-}
-void framerate_delay(FPS_manager *) {}
 
 // ----------------------------------------------------- section: piece tables
 

@@ -1,0 +1,237 @@
+// Keyboard and mouse state, fed one SDL event at a time by the main loop,
+// and the key and box tests the screens ask. A key test that finds its key
+// down consumes the press, so one press answers exactly one test.
+#include "IO.h"
+
+#include <cstdio>
+
+#include "gfx.h"
+#include "util.h"
+
+static const char *const IO_MODULE = "IO";
+
+uint8_t *keys = NULL;
+SDLMod mods = KMOD_NONE;
+SDLKey current_key = SDLK_UNKNOWN;
+mouse_status mouse = {};
+
+// ---------------------------------------------------------------- lifecycle
+
+void IO_init() {
+    info(IO_MODULE, "starting module init..");
+    IO_key_init();
+    IO_mouse_init();
+    info(IO_MODULE, "module init completed");
+}
+
+void IO_reset() {
+    info(IO_MODULE, "starting module reset..");
+    IO_mouse_reset();
+    IO_key_reset();
+    info(IO_MODULE, "module reset completed");
+}
+
+// ----------------------------------------------------------------- keyboard
+
+static void key_events(int state) {
+    SDL_EventState(SDL_KEYDOWN, state);
+    SDL_EventState(SDL_KEYUP, state);
+}
+
+void IO_key_init() {
+    info(IO_MODULE, "initializing keyboard..");
+    // Ignoring the key events also drops those already queued: what was
+    // typed before this moment never reaches a screen.
+    key_events(SDL_IGNORE);
+    SDL_Delay(100);
+    SDL_EnableKeyRepeat(0, 0);
+    key_events(SDL_ENABLE);
+    IO_key_release();
+    IO_key_get_status();
+    info(IO_MODULE, "keyboard init completed");
+}
+
+void IO_key_reset() {
+    info(IO_MODULE, "resetting keyboard..");
+    key_events(SDL_IGNORE);
+    IO_key_release();
+    if (keys != NULL) {
+        for (int key = 0; key < SDLK_LAST; key++) {
+            keys[key] = 0;
+        }
+    }
+    mods = KMOD_NONE;
+    SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
+    info(IO_MODULE, "keyboard reset completed");
+}
+
+void IO_key_release() {
+    current_key = SDLK_UNKNOWN;
+}
+
+void IO_key_get_status() {
+    keys = SDL_GetKeyState(NULL);
+    mods = SDL_GetModState();
+}
+
+void IO_key_event() {
+    IO_key_get_status();
+    current_key = SDLK_UNKNOWN;
+}
+
+// Whether `key` is down in the key-state table. A key outside the table,
+// or a table not read yet, is never down.
+static bool key_down(SDLKey key) {
+    const int index = (int)key;
+    return keys != NULL && index >= 0 && index < SDLK_LAST && keys[index] == 1;
+}
+
+// Takes the press: the next test of the same key is false until SDL sees
+// the key go down again.
+static void key_consume(SDLKey key) {
+    current_key = key;
+    keys[key] = 0;
+}
+
+bool IO_complete_key_pressed(complete_key compkey) {
+    if (!key_down(compkey.key) || mods != compkey.mod) {
+        return false;
+    }
+    printf("key (%d, %x) = (%d, %d)\n", (int)compkey.key, (unsigned)mods, 1,
+           (int)(mods & compkey.mod));
+    fflush(stdout);
+    key_consume(compkey.key);
+    return true;
+}
+
+bool IO_keymod_pressed(SDLKey key, SDLMod mod) {
+    complete_key compkey = {key, mod};
+    return IO_complete_key_pressed(compkey);
+}
+
+int IO_genkey_pressed(generic_key genkey) {
+    switch (genkey.type) {
+    case KEY:
+        if (!key_down((SDLKey)genkey.code)) {
+            return 0;
+        }
+        key_consume((SDLKey)genkey.code);
+        return 1;
+    case MOD:
+        return genkey.code & mods;
+    }
+    return 0;
+}
+
+bool IO_key_pressed(SDLKey key) {
+    generic_key genkey = {key, KEY};
+    return IO_genkey_pressed(genkey) != 0;
+}
+
+bool IO_mod_pressed(SDLMod mod) {
+    generic_key genkey = {mod, MOD};
+    return IO_genkey_pressed(genkey) != 0;
+}
+
+// -------------------------------------------------------------------- mouse
+
+static void mouse_events(int state) {
+    SDL_EventState(SDL_MOUSEBUTTONUP, state);
+    SDL_EventState(SDL_MOUSEBUTTONDOWN, state);
+    SDL_EventState(SDL_MOUSEMOTION, state);
+}
+
+void IO_mouse_init() {
+    mouse_events(SDL_IGNORE);
+    SDL_Delay(100);
+    mouse_events(SDL_ENABLE);
+    SDL_ShowCursor(SDL_DISABLE);
+    mouse.buttons = SDL_GetMouseState(&mouse.x, &mouse.y);
+    mouse.old_buttons = 0;
+    // No press yet: no box with non-negative coordinates holds (-1, -1).
+    mouse.button_x = -1;
+    mouse.button_y = -1;
+    mouse.old_x = mouse.x;
+    mouse.old_y = mouse.y;
+}
+
+void IO_mouse_reset() {
+    mouse_events(SDL_IGNORE);
+    IO_mouse_buttons_release();
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void IO_mouse_buttons_release() {
+    mouse.old_buttons = mouse.buttons;
+    mouse.buttons = 0;
+}
+
+void IO_mouse_get_status(const SDL_MouseMotionEvent *event) {
+    mouse.old_x = mouse.x;
+    mouse.old_y = mouse.y;
+    mouse.x = event->x;
+    mouse.y = event->y;
+    mouse.buttons = event->state;
+}
+
+// SDL numbers buttons from 1; `buttons` holds eight of them.
+static const int IO_MOUSE_BUTTONS = 8;
+
+void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event) {
+    mouse.old_buttons = mouse.buttons;
+    mouse.button_x = event->x;
+    mouse.button_y = event->y;
+    // A button number beyond the mask would shift past its width; such a
+    // press keeps its position but sets no bit.
+    if (event->button >= 1 && event->button <= IO_MOUSE_BUTTONS) {
+        mouse.buttons = (uint8_t)(mouse.buttons | (1u << (event->button - 1)));
+    }
+}
+
+// The box is in logical units, the position in window pixels.
+static bool point_in_box(int px, int py, int x, int y, int width, int height) {
+    const int s = video_options.scale;
+    return x * s <= px && px < (x + width) * s && y * s <= py && py < (y + height) * s;
+}
+
+bool IO_mouse_in_box(int x, int y, int width, int height) {
+    return point_in_box(mouse.x, mouse.y, x, y, width, height);
+}
+
+bool IO_mouse_click_in_box(int x, int y, int width, int height) {
+    return point_in_box(mouse.button_x, mouse.button_y, x, y, width, height);
+}
+
+bool IO_mouse_clicked(int buttons_mask) {
+    return (mouse.buttons & buttons_mask) != 0;
+}
+
+bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height) {
+    return IO_mouse_clicked(button_mask) && IO_mouse_click_in_box(x, y, width, height);
+}
+
+bool IO_mouse_has_moved() {
+    return mouse.x != mouse.old_x || mouse.y != mouse.old_y;
+}
+
+void IO_mouse_set_pointer(void *pointer) {
+    mouse.pointer = pointer;
+}
+
+// ----------------------------------------------------------------- flushing
+
+void IO_flush() {
+    IO_mouse_reset();
+    IO_key_reset();
+    SDL_Delay(100);
+    IO_key_init();
+    IO_mouse_init();
+}
+
+void IO_flush_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+void IO_unsupported_event(const SDL_Event *) {}

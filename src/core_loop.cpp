@@ -1,0 +1,150 @@
+// The main loop: one pass per frame takes the pending events into the
+// input state, runs the due timers, lets the screen on top react when
+// something new happened, draws, and sleeps to the frame rate.
+#include <cstdlib>
+
+#include "IO.h"
+#include "core.h"
+#include "game.h"
+#include "gfx.h"
+#include "intro.h"
+
+static const char *const CORE_MODULE = "core";
+
+const core_dispatch_row core_dispatch_table[] = {
+    {GHANDLER_MENU, menu_event_handler},
+    {GHANDLER_MAZE, maze_event_handler},
+    {GHANDLER_INVENTORY, inventory_event_handler},
+    {GHANDLER_OPTIONS, NULL},
+    {GHANDLER_HELP, NULL},
+    {GHANDLER_PAUSED, NULL},
+    {GHANDLER_NONE, NULL},
+};
+
+void core_loop_begin(core_loop_state *state) {
+    *state = core_loop_state{};
+    state->paused = false;
+    state->first = true;
+    state->dispatch = core_dispatch_table;
+}
+
+// Iconifying always pauses; a focus change only with "--check-focus".
+// Locks are not counted: one gain undoes any number of losses.
+static void core_loop_activation(core_loop_state *state) {
+    const SDL_ActiveEvent &active = state->event.active;
+    if (!(active.state & SDL_APPACTIVE) && !app_options.freeze_when_no_focus) {
+        return;
+    }
+    if (active.gain) {
+        info(CORE_MODULE, "woke up");
+        state->paused = false;
+        timers_unlock();
+    } else {
+        info(CORE_MODULE, "paused");
+        state->paused = true;
+        timers_lock();
+    }
+}
+
+void core_loop_drain(core_loop_state *state) {
+    SDL_Event &event = state->event;
+    while (SDL_PollEvent(NULL)) {
+        SDL_WaitEvent(&event);
+        switch (event.type) {
+        case SDL_ACTIVEEVENT:
+            core_loop_activation(state);
+            break;
+        case SDL_KEYDOWN:
+            IO_key_event();
+            // The screenshot key belongs to no screen.
+            if (IO_keymod_pressed(SDLK_F12, KMOD_NONE)) {
+                gfx_save_screenshot();
+            } else {
+                state->new_IO_event = true;
+            }
+            break;
+        case SDL_KEYUP:
+            IO_key_release();
+            break;
+        case SDL_MOUSEMOTION:
+            IO_mouse_get_status(&event.motion);
+            if (IO_mouse_has_moved()) {
+                state->new_IO_event = true;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            IO_mouse_get_button_status(&event.button);
+            state->new_IO_event = true;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            IO_mouse_buttons_release();
+            break;
+        case SDL_QUIT:
+            fast_quit();
+        default:
+            IO_unsupported_event(&event);
+            break;
+        }
+    }
+}
+
+static void core_loop_dispatch(const core_loop_state *state, const SDL_Event *IO_event) {
+    const game_handlers current = get_current_game_handler();
+    for (const core_dispatch_row *row = state->dispatch; row->game_handler != GHANDLER_NONE;
+         row++) {
+        if (row->game_handler == current) {
+            if (row->handler != NULL) {
+                row->handler(IO_event);
+            }
+            return;
+        }
+    }
+    fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);
+}
+
+void core_loop_pass(core_loop_state *state) {
+    state->new_IO_event = false;
+    core_loop_drain(state);
+    state->new_other_event = timers_scheduler();
+    // An idle pass stops here: no handler, no draw, only the sleep.
+    if (((!state->paused && (state->new_IO_event || state->new_other_event)) || state->first) &&
+        get_current_game_handler() != GHANDLER_ROOT) {
+        core_loop_dispatch(state, state->new_IO_event ? &state->event : NULL);
+        // A screen that popped itself down to the root has nothing to draw.
+        if (get_current_game_handler() != GHANDLER_ROOT) {
+            gfx_draw_screen();
+        }
+    }
+    framerate_delay(&FPS_sync);
+    state->first = false;
+}
+
+void core_main(int argc, char **argv) {
+    commandLine(argc - 1, argv);
+    reset_game_handler_stack();
+    push_game_handler(GHANDLER_ROOT);
+    if (!app_options.skip_intro) {
+        push_game_handler(GHANDLER_INTRO);
+        intro_play();
+        pop_game_handler();
+    }
+    push_game_handler(GHANDLER_MENU);
+
+    core_loop_state state;
+    core_loop_begin(&state);
+    timers_unlock();
+    while (get_current_game_handler() != GHANDLER_ROOT) {
+        core_loop_pass(&state);
+    }
+
+    gfx_clear(screen);
+    gfx_flush();
+    if (!app_options.skip_intro) {
+        push_game_handler(GHANDLER_CREDITS);
+        credits_display();
+        pop_game_handler();
+    }
+    // Popping the root tears everything down and ends the process.
+    pop_game_handler();
+    exit(0);
+}
