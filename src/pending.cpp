@@ -189,33 +189,6 @@ bool move_character(int32_t, int32_t, character_motion) {
     return false;
 }
 
-// ------------------------------------------------- section: front-end screens
-
-const char *const gfx_screenshot_dir = "./saves";
-bool IO_wait_until_event_or_time(uint32_t) {
-    return false;
-}
-bool gfx_fade_in(int) {
-    return false;
-}
-bool gfx_fade_out(int) {
-    return false;
-}
-void gfx_save_screenshot() {}
-void gfx_draw_screen() {}
-void gfx_menu_display() {}
-void gfx_inventory_display() {}
-void menu_event_handler(const SDL_Event *) {}
-void menu_enter_the_game() {}
-void menu_init() {}
-void menu_reset() {}
-void credits_display() {}
-void credits_init() {}
-void credits_reset() {}
-void intro_play() {}
-void intro_init() {}
-void intro_reset() {}
-
 // -------------------------------------------------------- section: the game
 
 character_motion keypad_set = CMOTION_STANDING;
