@@ -11,7 +11,8 @@ static const char *const VIDEO_MODULE = "video";
 const char *const gfx_screenshot_dir = "./saves";
 
 static SDL_Color *fade_colour_buffer(int ncolors, const char *name) {
-    SDL_Color *colours = (SDL_Color *)malloc(sizeof(SDL_Color) * (size_t)(ncolors > 0 ? ncolors : 1));
+    SDL_Color *colours =
+        (SDL_Color *)malloc(sizeof(SDL_Color) * (size_t)(ncolors > 0 ? ncolors : 1));
     if (colours == NULL) {
         fatalf(VIDEO_MODULE, "cannot allocate buffer for %s", name);
     }

@@ -29,8 +29,7 @@ void intro_play() {
     while (stage != INTRO_DONE) {
         const intro_stage &row = intro_stages_table[stage];
         info(INTRO_MODULE, row.message);
-        bool cut_short =
-            gfx_show_faded(row.picture, row.fade_in_ms, row.hold_ms, row.fade_out_ms);
+        bool cut_short = gfx_show_faded(row.picture, row.fade_in_ms, row.hold_ms, row.fade_out_ms);
         // Cut short anywhere, the intro ends: the title is not shown either.
         stage = (stage == INTRO_LOGO && !cut_short) ? INTRO_TITLE : INTRO_DONE;
         gfx_clear(screen);

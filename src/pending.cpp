@@ -191,22 +191,7 @@ bool move_character(int32_t, int32_t, character_motion) {
 
 // -------------------------------------------------------- section: the game
 
-character_motion keypad_set = CMOTION_STANDING;
-character_motion keypad_old = CMOTION_STANDING;
 void gfx_render_maze() {}
 bool draw_door(const map_door *) {
     return false;
 }
-void gfx_scene_display() {}
-void gfx_render_keypad() {}
-void maze_event_handler(const SDL_Event *) {}
-void maze_init() {}
-void maze_reset() {}
-void debug_show_door_structure(const map_door *) {}
-void game_init() {}
-void game_reset() {}
-void game_load(const char *) {}
-void game_save(const char *) {}
-void inventory_event_handler(const SDL_Event *) {}
-void inventory_init() {}
-void inventory_reset() {}
