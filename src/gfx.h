@@ -101,6 +101,14 @@ bool gfx_fade_in(int milliseconds);
 bool gfx_fade_out(int milliseconds);
 void gfx_save_screenshot();
 
+// A full-screen picture with its own palette: gfx_load_palette, then the
+// whole picture blitted at (0, 0). Not flushed.
+void gfx_show_picture(gfx_resources resource);
+
+// A picture shown, faded in, held and faded out; the first of the three
+// the player cuts short ends it. True when cut short.
+bool gfx_show_faded(gfx_resources resource, int fade_in_ms, uint32_t hold_ms, int fade_out_ms);
+
 // The directory screenshots go to, "./saves".
 extern const char *const gfx_screenshot_dir;
 

@@ -109,51 +109,9 @@ bool move_character(int32_t, int32_t, character_motion) {
     return false;
 }
 
-// ------------------------------------------------- section: front-end screens
-
-const char *const gfx_screenshot_dir = "./saves";
-bool IO_wait_until_event_or_time(uint32_t) {
-    return false;
-}
-bool gfx_fade_in(int) {
-    return false;
-}
-bool gfx_fade_out(int) {
-    return false;
-}
-void gfx_save_screenshot() {}
-void gfx_draw_screen() {}
-void gfx_menu_display() {}
-void gfx_inventory_display() {}
-void menu_event_handler(const SDL_Event *) {}
-void menu_enter_the_game() {}
-void menu_init() {}
-void menu_reset() {}
-void credits_display() {}
-void credits_init() {}
-void credits_reset() {}
-void intro_play() {}
-void intro_init() {}
-void intro_reset() {}
-
 // -------------------------------------------------------- section: the game
 
-character_motion keypad_set = CMOTION_STANDING;
-character_motion keypad_old = CMOTION_STANDING;
 void gfx_render_maze() {}
 bool draw_door(const map_door *) {
     return false;
 }
-void gfx_scene_display() {}
-void gfx_render_keypad() {}
-void maze_event_handler(const SDL_Event *) {}
-void maze_init() {}
-void maze_reset() {}
-void debug_show_door_structure(const map_door *) {}
-void game_init() {}
-void game_reset() {}
-void game_load(const char *) {}
-void game_save(const char *) {}
-void inventory_event_handler(const SDL_Event *) {}
-void inventory_init() {}
-void inventory_reset() {}

@@ -1,0 +1,107 @@
+// The game session, between choosing to play in the menu and coming back
+// to it, and the inventory screen opened from the maze.
+#include "IO.h"
+#include "core.h"
+#include "game.h"
+#include "gfx.h"
+
+static const char *const GAME_MODULE = "game";
+static const char *const INVENTORY_MODULE = "inventory";
+
+// The built-in levels are written here when a game starts; the levels
+// played are read from the data directory.
+static const char *const saved_levels[MAPS_COUNT] = {"./saves/level0.map", "./saves/level1.map"};
+static const char *const played_levels[MAPS_COUNT] = {"./data/maps/level0.map",
+                                                      "./data/maps/level1.map"};
+
+void game_init() {
+    info(GAME_MODULE, "starting module init..");
+    IO_flush_events();
+
+    map_load_default_maps();
+    for (int32_t level = 0; level < MAPS_COUNT; level++) {
+        map_save(saved_levels[level], level);
+    }
+    // The built-in levels are static tables: they leave the slots before
+    // map_load, which deletes what its slot holds.
+    for (p_map &slot : maps_table) {
+        slot = NULL;
+    }
+    for (int32_t level = 0; level < MAPS_COUNT; level++) {
+        map_load(played_levels[level], level);
+    }
+
+    gfx_load_palette(RSC_BOARD1A);
+    info(GAME_MODULE, "setting current map & coordinates..");
+    team_init();
+    team_enter_map(0);
+    keypad_set = CMOTION_STANDING;
+    keypad_old = CMOTION_STANDING;
+    info(GAME_MODULE, "module init completed");
+
+    push_game_handler(GHANDLER_MAZE);
+}
+
+void game_reset() {
+    info(GAME_MODULE, "starting module reset..");
+    team_reset();
+    team.map = NULL;
+    for (int32_t level = 0; level < MAPS_COUNT; level++) {
+        map_delete(level);
+    }
+    info(GAME_MODULE, "module reset completed");
+}
+
+void game_load(const char *) {
+    info(GAME_MODULE, "loading game..");
+    info(GAME_MODULE, "game loaded");
+}
+
+void game_save(const char *) {
+    info(GAME_MODULE, "saving game..");
+    info(GAME_MODULE, "game saved");
+}
+
+static void inventory_leave() {
+    gfx_clear(screen);
+    gfx_flush();
+    pop_game_handler();
+}
+
+void inventory_event_handler(const SDL_Event *IO_event) {
+    if (IO_event == NULL) {
+        return;
+    }
+    switch (IO_event->type) {
+    case SDL_KEYDOWN:
+        if (IO_keymod_pressed(SDLK_ESCAPE, KMOD_NONE)) {
+            inventory_leave();
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (IO_mouse_has_moved()) {
+            IO_mouse_set_pointer(NULL);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        // The left button does nothing here; the middle one, which opened
+        // the inventory, closes it.
+        if (!IO_mouse_clicked(1) && IO_mouse_clicked(3)) {
+            inventory_leave();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void inventory_init() {
+    info(INVENTORY_MODULE, "starting module init..");
+    IO_flush_events();
+    info(INVENTORY_MODULE, "module init completed");
+}
+
+void inventory_reset() {
+    info(INVENTORY_MODULE, "starting module reset..");
+    info(INVENTORY_MODULE, "module reset completed");
+}

@@ -1,0 +1,100 @@
+// The menu, the screen the program rests on between games, and the credits
+// shown once on the way out.
+#include "IO.h"
+#include "core.h"
+#include "gfx.h"
+#include "intro.h"
+
+static const char *const MENU_MODULE = "menu";
+static const char *const CREDITS_MODULE = "credits";
+
+static void menu_quit() {
+    gfx_clear(screen);
+    gfx_flush();
+    pop_game_handler();
+}
+
+struct menu_key {
+    SDLKey key;
+    void (*action)();
+};
+
+// Tested in this order, each only with no modifier active.
+static const menu_key menu_keys[] = {
+    {SDLK_ESCAPE, menu_quit},
+    {SDLK_RETURN, menu_enter_the_game},
+    {SDLK_KP_ENTER, menu_enter_the_game},
+    {SDLK_UNKNOWN, NULL},
+};
+
+void menu_event_handler(const SDL_Event *IO_event) {
+    if (IO_event == NULL) {
+        return;
+    }
+    switch (IO_event->type) {
+    case SDL_KEYDOWN:
+        for (const menu_key *k = menu_keys; k->action != NULL; k++) {
+            if (IO_keymod_pressed(k->key, KMOD_NONE)) {
+                k->action();
+                break;
+            }
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (IO_mouse_has_moved()) {
+            IO_mouse_set_pointer(NULL);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (IO_mouse_clicked(1)) {
+            if (IO_mouse_click_in_box(MENU_PLAY_BOX_X, MENU_PLAY_BOX_Y, MENU_PLAY_BOX_W,
+                                      MENU_PLAY_BOX_H)) {
+                menu_enter_the_game();
+            }
+            // The same press must not be seen again.
+            IO_mouse_buttons_release();
+        } else if (IO_mouse_clicked(4)) {
+            IO_mouse_buttons_release();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void menu_enter_the_game() {
+    gfx_clear(screen);
+    gfx_flush();
+    push_game_handler(GHANDLER_GAME);
+}
+
+void menu_init() {
+    info(MENU_MODULE, "starting module init..");
+    IO_flush_events();
+    info(MENU_MODULE, "module init completed");
+}
+
+void menu_reset() {
+    info(MENU_MODULE, "starting module reset..");
+    info(MENU_MODULE, "module reset completed");
+}
+
+void credits_display() {
+    info(CREDITS_MODULE, "displaying credits..");
+    gfx_show_faded(RSC_CREDITS, 1000, 5000, 500);
+    gfx_clear(screen);
+    gfx_flush();
+    info(CREDITS_MODULE, "credits displayed");
+}
+
+void credits_init() {
+    info(CREDITS_MODULE, "starting module init..");
+    IO_flush_events();
+    gfx_load_palette(RSC_CREDITS);
+    info(CREDITS_MODULE, "module init completed");
+}
+
+void credits_reset() {
+    info(CREDITS_MODULE, "starting module reset..");
+    info(CREDITS_MODULE, "module reset completed");
+}
