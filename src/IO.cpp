@@ -31,11 +31,38 @@ void IO_reset() {
     info(IO_MODULE, "module reset completed");
 }
 
+// A window close or an activation change is no input for a screen: the
+// flushes that drop input keep them queued. SDL 1.2 also empties its whole
+// queue whenever the state of an event type changes, not only the events
+// of that type, so those two kinds are taken out first and put back after.
+struct window_events {
+    SDL_Event events[32];
+    int count;
+};
+
+static void window_events_take(window_events *kept) {
+    kept->count =
+        SDL_PeepEvents(kept->events, 32, SDL_GETEVENT, SDL_QUITMASK | SDL_ACTIVEEVENTMASK);
+}
+
+static void window_events_put_back(window_events *kept) {
+    for (int i = 0; i < kept->count; i++) {
+        SDL_PushEvent(&kept->events[i]);
+    }
+}
+
+static void IO_event_state(Uint8 type, int state) {
+    window_events kept;
+    window_events_take(&kept);
+    SDL_EventState(type, state);
+    window_events_put_back(&kept);
+}
+
 // ----------------------------------------------------------------- keyboard
 
 static void key_events(int state) {
-    SDL_EventState(SDL_KEYDOWN, state);
-    SDL_EventState(SDL_KEYUP, state);
+    IO_event_state(SDL_KEYDOWN, state);
+    IO_event_state(SDL_KEYUP, state);
 }
 
 void IO_key_init() {
@@ -136,9 +163,9 @@ bool IO_mod_pressed(SDLMod mod) {
 // -------------------------------------------------------------------- mouse
 
 static void mouse_events(int state) {
-    SDL_EventState(SDL_MOUSEBUTTONUP, state);
-    SDL_EventState(SDL_MOUSEBUTTONDOWN, state);
-    SDL_EventState(SDL_MOUSEMOTION, state);
+    IO_event_state(SDL_MOUSEBUTTONUP, state);
+    IO_event_state(SDL_MOUSEBUTTONDOWN, state);
+    IO_event_state(SDL_MOUSEMOTION, state);
 }
 
 void IO_mouse_init() {
@@ -229,9 +256,12 @@ void IO_flush() {
 }
 
 void IO_flush_events() {
+    window_events kept;
+    window_events_take(&kept);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
+    window_events_put_back(&kept);
 }
 
 void IO_unsupported_event(const SDL_Event *) {}

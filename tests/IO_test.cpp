@@ -226,8 +226,23 @@ TEST_F(Input, FlushDropsQueuedInputAndThePressesHeld) {
     EXPECT_FALSE(IO_mouse_clicked(1));
     EXPECT_EQ(mouse.button_x, -1);
 
+    // A window close and an activation change survive the flush, in order.
+    test_press_key(SDLK_KP5);
+    test_push_active(0, SDL_APPACTIVE);
+    test_push_quit();
+    test_move_mouse(4, 4);
+    IO_flush();
+    SDL_Event kept = {};
+    ASSERT_EQ(SDL_PollEvent(&kept), 1);
+    EXPECT_EQ(kept.type, SDL_ACTIVEEVENT);
+    ASSERT_EQ(SDL_PollEvent(&kept), 1);
+    EXPECT_EQ(kept.type, SDL_QUIT);
+    EXPECT_EQ(SDL_PollEvent(NULL), 0);
+
     test_press_key(SDLK_KP5);
     test_push_quit();
     IO_flush_events();
+    ASSERT_EQ(SDL_PollEvent(&kept), 1);
+    EXPECT_EQ(kept.type, SDL_QUIT);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
 }
