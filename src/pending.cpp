@@ -11,42 +11,12 @@
 
 // ---------------------------------------------- section: start-up and video
 
-const char *core_lock_dir = "/tmp";
-void core_init() {}
-void core_reset() {}
-void fast_quit() {
-    exit(0);
-}
 void core_main(int argc, char **argv) {
     commandLine(argc - 1, argv);
     reset_game_handler_stack();
     info("core", "start-up is not built yet");
     exit(0);
 }
-
-video_options_set video_options = {320, 200, 8, 1, 0, 0, 20};
-SDL_Surface *screen = NULL;
-SDL_Surface *shadow = NULL;
-display_set display = {NULL};
-bool redraw = false;
-bool first_time = false;
-bool draw_alternate = false;
-gfx_data_set gfx_data_table[] = {{RSC_UNKNOWN, NULL, 0, 0, NULL, 0, 0}};
-void gfx_init() {}
-void gfx_reset() {}
-void gfx_clear(SDL_Surface *) {}
-void gfx_flush() {}
-void gfx_set_display(SDL_Surface *) {}
-SDL_Surface *gfx_get_resource_buffer(gfx_resources) {
-    return NULL;
-}
-int gfx_get_resource_width(gfx_resources) {
-    return 0;
-}
-int gfx_get_resource_height(gfx_resources) {
-    return 0;
-}
-void gfx_load_palette(gfx_resources) {}
 
 // ------------------------------------------ section: input, timers, pacing
 
