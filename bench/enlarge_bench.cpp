@@ -61,43 +61,33 @@ void store_pattern(SDL_Surface *s, int k) {
     }
 }
 
-void BM_Enlarge(benchmark::State &state) {
+// Times `stage` rewriting a window surface of scale k in place.
+void time_in_place(benchmark::State &state, void (*stage)(SDL_Surface *, int)) {
     const int k = (int)state.range(0);
     SDL_Surface *window = make_surface(W * k, H * k);
     draw_frame(window);
     for (auto _ : state) {
-        gfx_enlarge(window, W, H, k);
+        stage(window, k);
         benchmark::DoNotOptimize(window->pixels);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)window->pitch * window->h);
     SDL_FreeSurface(window);
+}
+
+void BM_Enlarge(benchmark::State &state) {
+    time_in_place(state, [](SDL_Surface *window, int k) { gfx_enlarge(window, W, H, k); });
 }
 
 void BM_StorePattern(benchmark::State &state) {
-    const int k = (int)state.range(0);
-    SDL_Surface *window = make_surface(W * k, H * k);
-    draw_frame(window);
-    for (auto _ : state) {
-        store_pattern(window, k);
-        benchmark::DoNotOptimize(window->pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)window->pitch * window->h);
-    SDL_FreeSurface(window);
+    time_in_place(state, store_pattern);
 }
 
 void BM_Memset(benchmark::State &state) {
-    const int k = (int)state.range(0);
-    SDL_Surface *window = make_surface(W * k, H * k);
-    int v = 0;
-    for (auto _ : state) {
+    time_in_place(state, [](SDL_Surface *window, int) {
+        static int v = 0;
         memset(window->pixels, v++ & 0xff, (size_t)window->pitch * window->h);
-        benchmark::DoNotOptimize(window->pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)window->pitch * window->h);
-    SDL_FreeSurface(window);
+    });
 }
 
 void BM_SoftStretch(benchmark::State &state) {

@@ -72,38 +72,27 @@ void gfx_free_resources() {
     }
 }
 
-// The row of `resource`, or NULL when the terminator comes first.
-static gfx_data_set *gfx_find_resource(gfx_resources resource) {
+// The row of `resource`; stops naming the `field` asked for when the
+// terminator comes first.
+static const gfx_data_set &gfx_find_resource(gfx_resources resource, const char *field) {
     for (int i = 0; gfx_data_table[i].resource != RSC_UNKNOWN; i++) {
         if (gfx_data_table[i].resource == resource) {
-            return &gfx_data_table[i];
+            return gfx_data_table[i];
         }
     }
-    return NULL;
+    fatalf(VIDEO_MODULE, "cannot find resource's %s #%d in table", field, (int)resource);
 }
 
 SDL_Surface *gfx_get_resource_buffer(gfx_resources resource) {
-    gfx_data_set *row = gfx_find_resource(resource);
-    if (row == NULL) {
-        fatalf(VIDEO_MODULE, "cannot find resource's buffer #%d in table", (int)resource);
-    }
-    return row->buffer;
+    return gfx_find_resource(resource, "buffer").buffer;
 }
 
 int gfx_get_resource_width(gfx_resources resource) {
-    gfx_data_set *row = gfx_find_resource(resource);
-    if (row == NULL) {
-        fatalf(VIDEO_MODULE, "cannot find resource's width #%d in table", (int)resource);
-    }
-    return row->width;
+    return gfx_find_resource(resource, "width").width;
 }
 
 int gfx_get_resource_height(gfx_resources resource) {
-    gfx_data_set *row = gfx_find_resource(resource);
-    if (row == NULL) {
-        fatalf(VIDEO_MODULE, "cannot find resource's height #%d in table", (int)resource);
-    }
-    return row->height;
+    return gfx_find_resource(resource, "height").height;
 }
 
 void gfx_load_palette(gfx_resources resource) {
