@@ -38,6 +38,11 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L unit
 
+# The enlargement against its write floor and SDL's own stretch; prints
+# the ratios at the end.
+bench: build
+	./$(BUILD)/bench/vrnh_bench
+
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
 	    $(wildcard tools/*.cpp tools/*.h bench/*.cpp)

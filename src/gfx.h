@@ -75,6 +75,12 @@ struct gfx_data_set {
 
 extern gfx_data_set gfx_data_table[];
 
+// The start-up steps of gfx_init and the release of gfx_reset, one walk
+// over the table each; any failure stops the program.
+void gfx_load_resources();
+void gfx_configure_resources();
+void gfx_free_resources();
+
 SDL_Surface *gfx_get_resource_buffer(gfx_resources resource);
 int gfx_get_resource_width(gfx_resources resource);
 int gfx_get_resource_height(gfx_resources resource);

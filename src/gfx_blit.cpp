@@ -25,25 +25,134 @@ void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_
     SDL_UpdateRect(screen, tgt_x, tgt_y, k * tgt_rect.w, k * tgt_rect.h);
 }
 
+// One logical row `src` of n pixels widened k times into the window row
+// `dst`; the two never overlap. Sixteen pixels at a time where the vector
+// unit can do it, else eight spread into 64-bit words (a byte times
+// 0x0101.. repeats it), the rest of the row one pixel at a time.
+typedef uint8_t enlarge_vector __attribute__((vector_size(16)));
+
+static enlarge_vector load_vector(const uint8_t *p) {
+    enlarge_vector v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+static void store_vector(uint8_t *p, enlarge_vector v) {
+    memcpy(p, &v, sizeof v);
+}
+
+// Each byte twice: the low and the high half of v, interleaved with
+// themselves (the vector unit's byte unpack).
+static enlarge_vector doubled_low(enlarge_vector v) {
+    return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+}
+
+static enlarge_vector doubled_high(enlarge_vector v) {
+    return __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15,
+                                   15);
+}
+
+static void enlarge_row_2(uint8_t *dst, const uint8_t *src, int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16, dst += 32) {
+        enlarge_vector v = load_vector(src + x);
+        store_vector(dst, doubled_low(v));
+        store_vector(dst + 16, doubled_high(v));
+    }
+    for (; x < n; x++, dst += 2) {
+        memset(dst, src[x], 2);
+    }
+}
+
+// Three times needs a byte shuffle, which x86 has from SSSE3 on (every
+// x86-64 processor of the last fifteen years); without it each pixel is
+// stored as four bytes, the fourth overwritten by the next pixel.
+static void enlarge_row_3_bytes(uint8_t *dst, const uint8_t *src, int n) {
+    int x = 0;
+    for (; x + 1 < n; x++, dst += 3) {
+        uint32_t t = src[x] * 0x010101u;
+        memcpy(dst, &t, 4);
+    }
+    for (; x < n; x++, dst += 3) {
+        memset(dst, src[x], 3);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) static void enlarge_row_3_shuffle(uint8_t *dst, const uint8_t *src,
+                                                                   int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16, dst += 48) {
+        enlarge_vector v = load_vector(src + x);
+        store_vector(dst,
+                     __builtin_shufflevector(v, v, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
+        store_vector(dst + 16, __builtin_shufflevector(v, v, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9,
+                                                       9, 10, 10));
+        store_vector(dst + 32, __builtin_shufflevector(v, v, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13,
+                                                       14, 14, 14, 15, 15, 15));
+    }
+    enlarge_row_3_bytes(dst, src + x, n - x);
+}
+#endif
+
+static void enlarge_row_3(uint8_t *dst, const uint8_t *src, int n) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) {
+        enlarge_row_3_shuffle(dst, src, n);
+        return;
+    }
+#endif
+    enlarge_row_3_bytes(dst, src, n);
+}
+
+static void enlarge_row_4(uint8_t *dst, const uint8_t *src, int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16, dst += 64) {
+        enlarge_vector v = load_vector(src + x);
+        enlarge_vector low = doubled_low(v), high = doubled_high(v);
+        store_vector(dst, doubled_low(low));
+        store_vector(dst + 16, doubled_high(low));
+        store_vector(dst + 32, doubled_low(high));
+        store_vector(dst + 48, doubled_high(high));
+    }
+    for (; x < n; x++, dst += 4) {
+        memset(dst, src[x], 4);
+    }
+}
+
 void gfx_enlarge(SDL_Surface *surface, int width, int height, int k) {
     if (k < 2 || k > 4) {
         return;
     }
-    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
-    uint8_t *base = (uint8_t *)surface->pixels;
+    // Never write past the surface, whatever size SDL granted.
     const int pitch = surface->pitch;
-    // Last logical pixel first: every block lies at or after the pixel it
-    // comes from, and every pixel still to be read lies before it.
+    if (width > pitch / k) {
+        width = pitch / k;
+    }
+    if (height > surface->h / k) {
+        height = surface->h / k;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    void (*const enlarge_row)(uint8_t *, const uint8_t *, int) = k == 2   ? enlarge_row_2
+                                                                 : k == 3 ? enlarge_row_3
+                                                                          : enlarge_row_4;
+    uint8_t *base = (uint8_t *)surface->pixels;
+    const size_t row_bytes = (size_t)k * width;
+    // Last logical row first: its window rows k*y .. k*y+k-1 lie at or
+    // below it, and every row still to be read lies above them. The row is
+    // widened into the block's last window row, which is always below the
+    // logical row (even for y = 0), then copied to the others.
     for (int y = height - 1; y >= 0; y--) {
-        const uint8_t *row = base + y * pitch;
-        for (int x = width - 1; x >= 0; x--) {
-            uint8_t v = row[x];
-            for (int r = 0; r < k; r++) {
-                memset(base + (k * y + r) * pitch + k * x, v, k);
-            }
+        uint8_t *last = base + (size_t)(k * y + k - 1) * pitch;
+        enlarge_row(last, base + (size_t)y * pitch, width);
+        for (int r = 0; r < k - 1; r++) {
+            memcpy(base + (size_t)(k * y + r) * pitch, last, row_bytes);
         }
     }
-    if (locked) {
+    if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
 }

@@ -9,41 +9,6 @@
 #include "gfx.h"
 #include "intro.h"
 
-// ---------------------------------------------- section: start-up and video
-
-const char *core_lock_dir = "/tmp";
-void core_init() {}
-void core_reset() {}
-void fast_quit() {
-    exit(0);
-}
-
-video_options_set video_options = {320, 200, 8, 1, 0, 0, 20};
-SDL_Surface *screen = NULL;
-SDL_Surface *shadow = NULL;
-display_set display = {NULL};
-bool redraw = false;
-bool first_time = false;
-bool draw_alternate = false;
-gfx_data_set gfx_data_table[] = {{RSC_UNKNOWN, NULL, 0, 0, NULL, 0, 0}};
-void gfx_init() {}
-void gfx_reset() {}
-void gfx_clear(SDL_Surface *) {}
-void gfx_flush() {}
-void gfx_set_display(SDL_Surface *) {}
-SDL_Surface *gfx_get_resource_buffer(gfx_resources) {
-    return NULL;
-}
-int gfx_get_resource_width(gfx_resources) {
-    return 0;
-}
-int gfx_get_resource_height(gfx_resources) {
-    return 0;
-}
-void gfx_load_palette(gfx_resources) {}
-
-// ------------------------------------------ section: input, timers, pacing
-
 // ----------------------------------------------------- section: piece tables
 
 const gfx_maze_square gfx_maze_squares[GFX_MAZE_SQUARES] = {};

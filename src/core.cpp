@@ -1,0 +1,170 @@
+// Start-up and shutdown: the lock file that keeps a second copy out, SDL,
+// the modules in their order, and the teardown that every way out runs.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "IO.h"
+#include "core.h"
+#include "gfx.h"
+
+const char *core_lock_dir = "/tmp";
+
+static const char *const CORE_MODULE = "core";
+static const char *const CORE_CAPTION = "Vornhelm - BeOS Edition";
+static const char *const LOCK_FILE_NAME = "vrnh.pid";
+
+// The process that wrote the lock file, 0 while none did. Teardown removes
+// the file only in that process: a stop before start-up (a bad switch) or
+// a forked child must not delete a lock that belongs to a running copy.
+static pid_t lock_owner = 0;
+
+static void lock_path(char *path) {
+    snprintf(path, UTIL_TEXT_SIZE, "%s/%s", core_lock_dir, LOCK_FILE_NAME);
+}
+
+// Opens the lock file without following a symbolic link, and only when it
+// is a regular file: the directory is writable by everyone, so whatever
+// sits at the path may have been put there to make us read a device or
+// write through a link. NULL when refused.
+static FILE *lock_open(const char *path, bool for_writing) {
+    // O_NONBLOCK: a FIFO at the path must not hang the start-up.
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (for_writing ? O_WRONLY | O_CREAT : O_RDONLY);
+    int fd = open(path, flags, 0644);
+    if (fd < 0) {
+        return NULL;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (for_writing && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return NULL;
+    }
+    FILE *file = fdopen(fd, for_writing ? "w" : "r");
+    if (file == NULL) {
+        close(fd);
+    }
+    return file;
+}
+
+// The process id at the start of the lock file's first line; 0 when there
+// is none. Only a positive id that fits a pid counts: kill() with 0 or a
+// negative id would test a whole process group.
+static pid_t lock_read_pid(FILE *file) {
+    char line[32];
+    if (fgets(line, sizeof line, file) == NULL) {
+        return 0;
+    }
+    char *end = NULL;
+    errno = 0;
+    long value = strtol(line, &end, 10);
+    if (end == line || errno == ERANGE || value <= 0 || value > INT_MAX) {
+        return 0;
+    }
+    return (pid_t)value;
+}
+
+// Stops here when the lock file names a live process.
+static void lock_check(const char *path) {
+    FILE *file = lock_open(path, false);
+    if (file == NULL) {
+        return;
+    }
+    pid_t pid = lock_read_pid(file);
+    if (pid != 0) {
+        if (kill(pid, 0) == -1) {
+            infof(CORE_MODULE, "ignoring stale lockfile (pid %d)\n", (int)pid);
+        } else {
+            fprintf(stderr, "vrnh is already running (pid %d). Kill process or remove %s.\n",
+                    (int)pid, path);
+            fclose(file);
+            exit(-1);
+        }
+    }
+    fclose(file);
+}
+
+static void lock_take(const char *path) {
+    FILE *file = lock_open(path, true);
+    if (file == NULL) {
+        infof(CORE_MODULE, "%s cannot be opened for writing. Skipping lockfile protection.\n",
+              path);
+        return;
+    }
+    // The file is ours from here on, whether or not the id gets written.
+    lock_owner = getpid();
+    fprintf(file, "%d\n", (int)lock_owner);
+    fclose(file);
+}
+
+static void lock_release() {
+    if (lock_owner == 0 || lock_owner != getpid()) {
+        return;
+    }
+    char path[UTIL_TEXT_SIZE];
+    lock_path(path);
+    remove(path);
+    lock_owner = 0;
+}
+
+void core_init() {
+    if (access(core_lock_dir, F_OK) != 0) {
+        fprintf(stderr, "Cannot access %s", core_lock_dir);
+        exit(-1);
+    }
+
+    char path[UTIL_TEXT_SIZE];
+    lock_path(path);
+    lock_check(path);
+    lock_take(path);
+
+    srand(SDL_GetTicks());
+
+    Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER;
+    if (!app_options.nosound) {
+        subsystems |= SDL_INIT_AUDIO;
+    }
+    int result = SDL_Init(subsystems);
+    if (result < 0) {
+        fprintf(stderr, "SDL init error %d\n", result);
+        lock_release();
+        exit(-1);
+    }
+    atexit(SDL_Quit);
+    SDL_WM_SetCaption(CORE_CAPTION, CORE_CAPTION);
+
+    gfx_init();
+    IO_init();
+    list_init(&timers_list);
+    timers_lock();
+    init_framerate(&FPS_sync);
+    set_framerate(&FPS_sync, video_options.FPS);
+}
+
+void core_reset() {
+    IO_reset();
+    gfx_reset();
+    // Before SDL is up (a bad switch) there is no cursor to show.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_ShowCursor(1);
+    }
+    lock_release();
+}
+
+void fast_quit() {
+    gfx_clear(screen);
+    gfx_flush();
+    while (get_current_game_handler() != GHANDLER_ROOT) {
+        pop_game_handler();
+    }
+    // The root's exit action tears down and ends the process.
+    pop_game_handler();
+    exit(0);
+}

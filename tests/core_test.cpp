@@ -1,0 +1,299 @@
+// Start-up and shutdown: the lock file in a scratch directory standing in
+// for /tmp, SDL's subsystems, and the ways out that tear down.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core.h"
+#include "gfx.h"
+#include "scratch.h"
+#include "test_pictures.h"
+
+namespace {
+
+const video_options_set default_video = {320, 200, 8, 1, 0, 0, 20};
+
+std::string read_text(const std::string &path) {
+    std::vector<unsigned char> bytes = read_file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void write_text(const std::string &path, const std::string &text) {
+    write_file_bytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+// What a child process did: its exit status (-1 when killed) and what it
+// wrote on each stream.
+struct child_run {
+    int status;
+    std::string out, err;
+};
+
+class Lock : public testing::Test {
+  protected:
+    void SetUp() override {
+        video_options = default_video;
+        app_options = {1, 0, 0, 0};
+        write_test_pictures();
+        lock_dir = scratch.file("tmp");
+        mkdir(lock_dir.c_str(), 0777);
+        lock = lock_dir + "/vrnh.pid";
+        core_lock_dir = lock_dir.c_str();
+    }
+    void TearDown() override {
+        core_reset();
+        SDL_Quit();
+        core_lock_dir = "/tmp";
+        video_options = default_video;
+        app_options = {1, 0, 0, 0};
+    }
+
+    // core_init with its log kept.
+    std::string init_logged() {
+        testing::internal::CaptureStdout();
+        core_init();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // Runs `body` in a child process; a body that returns exits with 100.
+    child_run run_child(const std::function<void()> &body) {
+        std::string out = scratch.file("child.out"), err = scratch.file("child.err");
+        fflush(stdout);
+        fflush(stderr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out_fd, 1);
+            dup2(err_fd, 2);
+            body();
+            fflush(stdout);
+            _exit(100);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+    }
+
+    std::string own_pid_line() const {
+        return std::to_string(getpid()) + "\n";
+    }
+
+    ScratchDir scratch;
+    std::string lock_dir, lock;
+};
+
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The id of a process that has just ended.
+pid_t dead_pid() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        _exit(0);
+    }
+    waitpid(pid, NULL, 0);
+    return pid;
+}
+
+} // namespace
+
+TEST_F(Lock, StartUpTakesTheLockAndTeardownRemovesIt) {
+    std::string log = init_logged();
+    EXPECT_EQ(read_text(lock), own_pid_line());
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_TIMER));
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_AUDIO));
+    char *title = NULL, *icon = NULL;
+    SDL_WM_GetCaption(&title, &icon);
+    EXPECT_STREQ(title, "Vornhelm - BeOS Edition");
+    EXPECT_STREQ(icon, "Vornhelm - BeOS Edition");
+    EXPECT_NE(screen, nullptr);
+    EXPECT_FALSE(contains(log, "stale"));
+
+    testing::internal::CaptureStdout();
+    core_reset();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(path_exists(lock));
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_TRUE(contains(log, "[module=video] module reset completed\n"));
+}
+
+TEST_F(Lock, NoSoundLeavesAudioUnstarted) {
+    app_options.nosound = 1;
+    init_logged();
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_TIMER) == (SDL_INIT_VIDEO | SDL_INIT_TIMER));
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+}
+
+TEST_F(Lock, AStaleLockIsReportedAndOverwritten) {
+    pid_t gone = dead_pid();
+    write_text(lock, std::to_string(gone) + "\n");
+    std::string log = init_logged();
+    EXPECT_TRUE(contains(log, "vrnh:INFO [module=core] ignoring stale lockfile (pid " +
+                                  std::to_string(gone) + ")\n\n"));
+    EXPECT_EQ(read_text(lock), own_pid_line());
+}
+
+// Nothing that reads as a positive process id is a lock; a negative one
+// would make the existence test probe a whole process group.
+TEST_F(Lock, ContentWithoutAProcessIdCountsAsNoLock) {
+    for (const char *content :
+         {"", "\n", "vrnh\n", "0\n", "-1\n", "-4242\n", "99999999999999999999999\n", "x123\n"}) {
+        write_text(lock, content);
+        std::string log = init_logged();
+        EXPECT_EQ(read_text(lock), own_pid_line()) << content;
+        EXPECT_FALSE(contains(log, "stale")) << content;
+        core_reset();
+        SDL_Quit();
+        EXPECT_FALSE(path_exists(lock)) << content;
+    }
+}
+
+TEST_F(Lock, ALiveLockStopsTheStartUpAndIsLeftAlone) {
+    // This test process is alive for sure.
+    std::string content = own_pid_line() + "more\n";
+    write_text(lock, content);
+    child_run run = run_child([] { core_init(); });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "vrnh is already running (pid " + std::to_string(getpid()) +
+                           "). Kill process or remove " + lock + ".\n");
+    EXPECT_EQ(read_text(lock), content);
+}
+
+// Whatever sits at the lock path that is not a plain file is neither read
+// nor written through, and is still there afterwards.
+TEST_F(Lock, ALinkOrSpecialFileAtTheLockPathIsNotFollowed) {
+    std::string target = scratch.file("target");
+    std::string missing = scratch.file("missing");
+    struct at_path {
+        const char *what;
+        std::function<void()> make;
+    };
+    const at_path cases[] = {
+        {"link to a file", [&] { ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0); }},
+        {"dangling link", [&] { ASSERT_EQ(symlink(missing.c_str(), lock.c_str()), 0); }},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }},
+        {"directory", [&] { ASSERT_EQ(mkdir(lock.c_str(), 0755), 0); }},
+    };
+    for (const at_path &c : cases) {
+        write_text(target, "4242\n");
+        c.make();
+        std::string log = init_logged();
+        EXPECT_TRUE(contains(log, "vrnh:INFO [module=core] " + lock +
+                                      " cannot be opened for writing. Skipping lockfile "
+                                      "protection.\n"))
+            << c.what;
+        core_reset();
+        SDL_Quit();
+        EXPECT_EQ(read_text(target), "4242\n") << c.what;
+        EXPECT_FALSE(path_exists(missing)) << c.what;
+        EXPECT_TRUE(path_exists(lock)) << c.what;
+        remove(lock.c_str());
+    }
+}
+
+TEST_F(Lock, TeardownRemovesOnlyALockThisProcessWrote) {
+    // A stop before start-up (a bad switch) leaves a running copy's lock.
+    write_text(lock, "4242\n");
+    core_reset();
+    EXPECT_EQ(read_text(lock), "4242\n");
+    remove(lock.c_str());
+
+    // A forked child did not write the lock of its parent.
+    init_logged();
+    child_run run = run_child([] {
+        core_reset();
+        _exit(0);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_text(lock), own_pid_line());
+    core_reset();
+    EXPECT_FALSE(path_exists(lock));
+}
+
+TEST_F(Lock, AMissingLockDirectoryStopsTheStartUp) {
+    std::string missing = scratch.file("no-such-dir");
+    core_lock_dir = missing.c_str();
+    child_run run = run_child([] { core_init(); });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Cannot access " + missing);
+}
+
+TEST_F(Lock, AFailedSdlStartRemovesTheLock) {
+    child_run run = run_child([] {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        core_init();
+    });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "SDL init error -1\n");
+    EXPECT_FALSE(path_exists(lock));
+}
+
+// Every end after start-up tears down once and leaves no lock behind.
+TEST_F(Lock, EveryWayOutRemovesTheLock) {
+    struct way_out {
+        const char *what;
+        void (*leave)();
+        int status;
+    };
+    const way_out ways[] = {
+        {"root popped",
+         [] {
+             push_game_handler(GHANDLER_HELP);
+             pop_game_handler();
+             pop_game_handler();
+         },
+         0},
+        {"window closed",
+         [] {
+             push_game_handler(GHANDLER_OPTIONS);
+             push_game_handler(GHANDLER_HELP);
+             fast_quit();
+         },
+         0},
+        {"fatal", [] { fatal("core", "stopping here"); }, 255},
+    };
+    for (const way_out &way : ways) {
+        child_run run = run_child([&] {
+            reset_game_handler_stack();
+            push_game_handler(GHANDLER_ROOT);
+            if (access(lock.c_str(), F_OK) != 0) {
+                _exit(101);
+            }
+            way.leave();
+        });
+        EXPECT_EQ(run.status, way.status) << way.what;
+        EXPECT_FALSE(path_exists(lock)) << way.what;
+        size_t first = run.out.find("[module=video] starting module reset..");
+        EXPECT_NE(first, std::string::npos) << way.what;
+        EXPECT_EQ(run.out.find("[module=video] starting module reset..", first + 1),
+                  std::string::npos)
+            << way.what << ": torn down twice";
+    }
+}
+
+TEST_F(Lock, WindowCloseUnwindsTheStackDownToTheRoot) {
+    child_run run = run_child([] {
+        reset_game_handler_stack();
+        push_game_handler(GHANDLER_ROOT);
+        for (game_handlers h : {GHANDLER_OPTIONS, GHANDLER_HELP, GHANDLER_EPILOG}) {
+            push_game_handler(h);
+        }
+        atexit([] {
+            // Runs after the root's exit action: the stack is empty.
+            printf("stack pointer %d\n", game_handler_stack_pointer);
+        });
+        fast_quit();
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.out, "stack pointer 0\n")) << run.out;
+}
