@@ -167,19 +167,19 @@ static void check_destination(checker *state, int slot, int32_t x, int32_t y, co
     char text[256];
     const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
     if (destination == NULL) {
-        snprintf(text, sizeof text, "%s lead to level %d, which has no map", what, (int)level);
+        snprintf(text, sizeof text, "%s destination: level %d has no map", what, (int)level);
         problem(state, slot, x, y, text);
     } else if (to_x < 0 || to_x >= destination->xsize || to_y < 0 || to_y >= destination->ysize) {
-        snprintf(text, sizeof text, "%s lead to (%d,%d), outside level %d", what, (int)to_x,
+        snprintf(text, sizeof text, "%s destination (%d,%d) lies outside level %d", what, (int)to_x,
                  (int)to_y, (int)level);
         problem(state, slot, x, y, text);
     } else if (blocks(destination->tiles[to_y * destination->xsize + to_x])) {
-        snprintf(text, sizeof text, "%s lead to (%d,%d), inside a wall of level %d", what,
+        snprintf(text, sizeof text, "%s destination (%d,%d) lies inside a wall of level %d", what,
                  (int)to_x, (int)to_y, (int)level);
         problem(state, slot, x, y, text);
     }
     if (orientation < CFACING_NORTH || orientation > CFACING_NEUTRAL) {
-        snprintf(text, sizeof text, "%s give the arrival facing %d, which is no facing", what,
+        snprintf(text, sizeof text, "%s arrival facing %d is no facing", what,
                  (int)orientation);
         problem(state, slot, x, y, text);
     }
