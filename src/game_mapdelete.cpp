@@ -98,6 +98,15 @@ void map_delete_element_list(map_element type, p_list *element_list) {
                 "attempting to delete a NULL element list structure");
 }
 
+// What a character or an item owns. Those read from a level file carry no
+// item list: that is how they are, not a fault to report.
+static void delete_belongings(char **name, p_list *items) {
+    xfree(name);
+    if (*items != NULL) {
+        map_delete_item_list(items);
+    }
+}
+
 void map_delete_character(p_map_character *data) {
     if (data == NULL) {
         error(MAP_MODULE, "attempting to delete a NULL character");
@@ -107,12 +116,7 @@ void map_delete_character(p_map_character *data) {
         error(MAP_MODULE, "attempting to delete a NULL character structure");
         return;
     }
-    xfree(&(*data)->name);
-    // Characters read from a level file carry no item list: that is how
-    // they are, not a fault to report.
-    if ((*data)->items != NULL) {
-        map_delete_item_list(&(*data)->items);
-    }
+    delete_belongings(&(*data)->name, &(*data)->items);
     xfree(data);
 }
 
@@ -131,11 +135,7 @@ void map_delete_item(p_map_item *data) {
         error(MAP_MODULE, "attempting to delete a NULL item structure");
         return;
     }
-    xfree(&(*data)->name);
-    // As for characters: items read from a file have no inner list.
-    if ((*data)->items != NULL) {
-        map_delete_item_list(&(*data)->items);
-    }
+    delete_belongings(&(*data)->name, &(*data)->items);
     xfree(data);
 }
 

@@ -132,7 +132,8 @@ TEST_F(MapDelete, MisuseIsReportedAndNeverFatal) {
         std::function<void()> call;
         const char *text;
     } cases[] = {
-        {[] { map_delete_element(MAP_GROUND, NULL); }, "attempting to delete a NULL element pointer"},
+        {[] { map_delete_element(MAP_GROUND, NULL); },
+         "attempting to delete a NULL element pointer"},
         {[&] { map_delete_element(MAP_DOOR, &no_element); },
          "attempting to delete a NULL element structure"},
         {[] { map_delete_element_list(MAP_BUTTON, NULL); },
@@ -149,7 +150,8 @@ TEST_F(MapDelete, MisuseIsReportedAndNeverFatal) {
         {[] { map_delete_item(NULL); }, "attempting to delete a NULL item pointer"},
         {[&] { map_delete_item(&no_item); }, "attempting to delete a NULL item structure"},
         {[] { map_delete_item_list(NULL); }, "attempting to delete a NULL item list pointer"},
-        {[&] { map_delete_item_list(&no_list); }, "attempting to delete a NULL item list structure"},
+        {[&] { map_delete_item_list(&no_list); },
+         "attempting to delete a NULL item list structure"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(stdout_of(c.call), std::string("vrnh:ERROR [module=game.map] ") + c.text + "\n");

@@ -50,7 +50,8 @@ void expect_same_values(map_element kind, const void *a, const void *b) {
     for (const map_field *field = map_element_forms[kind].fields; field->kind != MAP_FIELD_END;
          field++) {
         if (field->kind == MAP_FIELD_VALUE) {
-            EXPECT_EQ(memcmp((const char *)a + field->offset, (const char *)b + field->offset, 4), 0)
+            EXPECT_EQ(memcmp((const char *)a + field->offset, (const char *)b + field->offset, 4),
+                      0)
                 << map_element_forms[kind].name << "." << field->name;
         }
     }
@@ -275,7 +276,8 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
          "a text length of 4294967280 does not fit in the rest of the file", NONE},
         {"huge columns", changed(14, 0x7FFFFFFF),
          "map size 2147483647 x 5 does not fit in the file", NONE},
-        {"size that overflows", [&] {
+        {"size that overflows",
+         [&] {
              bytes b = changed(14, 65536);
              set_le_value_at(&b, 18, 65536);
              return b;
@@ -394,7 +396,8 @@ TEST_F(MapFile, ReaderStepsRefuseToOverwrite) {
 }
 
 TEST_F(MapFile, SavingAnEmptySlotOrLoadingIntoNothingStops) {
-    EXPECT_FATAL(map_save("saves/x.map", 0), fatal_line("game.map", "attempting to save a NULL map"));
+    EXPECT_FATAL(map_save("saves/x.map", 0),
+                 fatal_line("game.map", "attempting to save a NULL map"));
     EXPECT_FATAL(map_load_element(stdin, MAP_GROUND, NULL),
                  fatal_line("game.map", "attempting to load a NULL element"));
     EXPECT_FATAL(map_load_item_list(stdin, NULL),

@@ -179,8 +179,7 @@ static void check_destination(checker *state, int slot, int32_t x, int32_t y, co
         problem(state, slot, x, y, text);
     }
     if (orientation < CFACING_NORTH || orientation > CFACING_NEUTRAL) {
-        snprintf(text, sizeof text, "%s arrival facing %d is no facing", what,
-                 (int)orientation);
+        snprintf(text, sizeof text, "%s arrival facing %d is no facing", what, (int)orientation);
         problem(state, slot, x, y, text);
     }
 }
