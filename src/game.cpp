@@ -22,11 +22,10 @@ void game_init() {
     for (int32_t level = 0; level < MAPS_COUNT; level++) {
         map_save(saved_levels[level], level);
     }
-    // The built-in levels are static tables: they leave the slots before
-    // map_load, which deletes what its slot holds.
-    for (p_map &slot : maps_table) {
-        slot = NULL;
-    }
+    // The built-in levels are static tables: they leave the slots (and give
+    // back the arrays built for them) before map_load, which deletes what
+    // its slot holds.
+    map_release_default_maps();
     for (int32_t level = 0; level < MAPS_COUNT; level++) {
         map_load(played_levels[level], level);
     }

@@ -230,6 +230,32 @@ struct map {
 };
 typedef map *p_map;
 
+// The layout of each kind's element record, in declared field order: its
+// 32-bit values and its lists. The level file writes and reads records by
+// it and the deleters free their lists by it, so the three agree.
+enum map_field_kind : int32_t {
+    MAP_FIELD_END = 0,
+    MAP_FIELD_VALUE = 1,   // a 32-bit value
+    MAP_FIELD_BUTTONS = 2, // a list of map_button
+    MAP_FIELD_ITEMS = 3,   // a list of map_item
+};
+
+struct map_field {
+    map_field_kind kind;
+    size_t offset;    // within the record
+    const char *name; // of the record's field
+};
+
+struct map_element_form {
+    map_element kind;
+    size_t size;             // of the record
+    const char *name;        // as in "cannot allocate buffer for map element's '%s'"
+    const map_field *fields; // ends with MAP_FIELD_END
+};
+
+// Indexed by map_element, MAP_GROUND to MAP_BUTTON.
+extern const map_element_form map_element_forms[MAP_ELEMENT_COUNT];
+
 constexpr int MAPS_COUNT = 2;
 extern p_map maps_table[MAPS_COUNT];
 
@@ -243,8 +269,22 @@ extern map_pit default_pits_table[];
 extern map_button default_buttons_table[];
 
 void map_load_default_maps();
+// Frees what map_load_default_maps allocated (the element arrays and the
+// button list, never the static records) and empties the slots that still
+// hold a built-in map.
+void map_release_default_maps();
 
 // --------------------------------------------------------- map file format
+
+// The 32-bit little-endian values of level and team files. A value not
+// written or read in full logs "write error" (module "game.map") and gives
+// false; an unread value reads as 0. Once a stream has hit its end or an
+// error, further reads give 0 and false without another line.
+bool map_file_write_value(FILE *out, uint32_t value);
+bool map_file_read_value(FILE *in, uint32_t *value);
+// Closes a file written with the above; true when every byte reached it
+// (a failure to flush logs "write error").
+bool map_file_close_written(FILE *out);
 
 void map_save(const char *datafile, int32_t map_index);
 void map_load(const char *datafile, int32_t map_index);

@@ -2,6 +2,80 @@
 // around it.
 #include "game.h"
 
+static const char *const TEAM_MODULE = "game.team";
+
+team_set team = {};
+
+void team_init() {
+    info(TEAM_MODULE, "starting team init..");
+    team.position.motion = CMOTION_STANDING;
+    team.leader = team.red;
+    team.front_left = team.red;
+    team.front_right = team.yellow;
+    team.rear_left = team.green;
+    team.rear_right = team.blue;
+    info(TEAM_MODULE, "team init completed");
+}
+
+void team_reset() {
+    info(TEAM_MODULE, "starting team reset..");
+    team_delete_character(&team.red);
+    team_delete_character(&team.yellow);
+    team_delete_character(&team.green);
+    team_delete_character(&team.blue);
+    team.leader = NULL;
+    team.front_left = NULL;
+    team.front_right = NULL;
+    team.rear_left = NULL;
+    team.rear_right = NULL;
+    team.position.motion = CMOTION_STANDING;
+    info(TEAM_MODULE, "team reset completed");
+}
+
+void team_enter_map(int32_t level) {
+    info(TEAM_MODULE, "loading map parameters..");
+    // A level without a slot is as empty as an empty slot.
+    team.map = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
+    if (team.map == NULL) {
+        fatal(TEAM_MODULE, "cannot load NULL map");
+    }
+    team.position.x = team.map->initial_x;
+    team.position.y = team.map->initial_y;
+    team.position.level = team.map->level;
+    team.position.facing = team.map->initial_facing;
+    info(TEAM_MODULE, "map parameters loaded");
+}
+
+p_team_character team_character_pointer(uint32_t character_index) {
+    switch (character_index) {
+    case 0:
+        return team.red;
+    case 1:
+        return team.yellow;
+    case 2:
+        return team.green;
+    case 3:
+        return team.blue;
+    default:
+        errorf(TEAM_MODULE, "illegal team character index #%lu", (unsigned long)character_index);
+        return team.red;
+    }
+}
+
+uint32_t team_character_index(p_team_character character_pointer) {
+    const p_team_character slots[] = {team.red, team.yellow, team.green, team.blue};
+    for (uint32_t index = 0; index < 4; index++) {
+        if (slots[index] == character_pointer) {
+            return index;
+        }
+    }
+    errorf(TEAM_MODULE, "illegal team character pointer %p", (void *)character_pointer);
+    return 0;
+}
+
+// Members are not records yet: nothing to release.
+void team_delete_character(p_team_character *) {}
+
 void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element) {
     const map *current = team.map;
     if (current == NULL || x < 0 || x >= current->xsize || y < 0 || y >= current->ysize) {

@@ -1,0 +1,543 @@
+// Level files: the binary image of one map, written and read field for
+// field. A level file may come from anyone, so the reader trusts no size,
+// length or count further than the rest of the file can hold, and a file
+// that falls short loads nothing at all.
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "game.h"
+
+static const char *const MAP_MODULE = "game.map";
+
+// ------------------------------------------------------------ 32-bit values
+
+bool map_file_write_value(FILE *out, uint32_t value) {
+    const unsigned char bytes[4] = {
+        (unsigned char)(value & 0xFF), (unsigned char)(value >> 8 & 0xFF),
+        (unsigned char)(value >> 16 & 0xFF), (unsigned char)(value >> 24 & 0xFF)};
+    if (fwrite(bytes, 1, sizeof bytes, out) != sizeof bytes) {
+        error(MAP_MODULE, "write error");
+        return false;
+    }
+    return true;
+}
+
+static bool stream_ok(FILE *in) {
+    return !feof(in) && !ferror(in);
+}
+
+bool map_file_read_value(FILE *in, uint32_t *value) {
+    *value = 0;
+    // A stream that has already fallen short was reported once; every
+    // value after that is simply missing.
+    if (!stream_ok(in)) {
+        return false;
+    }
+    unsigned char bytes[4];
+    if (fread(bytes, 1, sizeof bytes, in) != sizeof bytes) {
+        error(MAP_MODULE, "write error");
+        return false;
+    }
+    *value = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
+             (uint32_t)bytes[3] << 24;
+    return true;
+}
+
+static int32_t read_signed(FILE *in) {
+    uint32_t value;
+    map_file_read_value(in, &value);
+    return (int32_t)value;
+}
+
+// What is left to read of a level file; 0 for anything but a regular file,
+// which map_load refuses anyway.
+static uint64_t bytes_left(FILE *in) {
+    struct stat status;
+    if (fstat(fileno(in), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    off_t position = ftello(in);
+    if (position < 0 || position >= status.st_size) {
+        return 0;
+    }
+    return (uint64_t)(status.st_size - position);
+}
+
+// Stops the reading of a damaged file: every later read finds the end and
+// delivers nothing, so the readers above unwind without inventing data,
+// and map_load sees the stream fall short.
+static void give_up(FILE *in) {
+    fseek(in, 0, SEEK_END);
+    (void)fgetc(in);
+}
+
+// Whether `count` entries of at least `entry_bytes` each fit in the rest of
+// the file; gives up on the file when they cannot.
+static bool fits(FILE *in, uint64_t count, uint64_t entry_bytes, const char *what) {
+    if (!stream_ok(in)) {
+        return false;
+    }
+    if (count * entry_bytes <= bytes_left(in)) {
+        return true;
+    }
+    errorf(MAP_MODULE, "%s of %llu does not fit in the rest of the file, map file is damaged", what,
+           (unsigned long long)count);
+    give_up(in);
+    return false;
+}
+
+// -------------------------------------------------------------------- texts
+
+static void write_text(FILE *out, const char *text) {
+    size_t length = text != NULL ? strlen(text) : 0;
+    map_file_write_value(out, (uint32_t)length);
+    if (length > 0 && fwrite(text, 1, length, out) != length) {
+        error(MAP_MODULE, "write error");
+    }
+}
+
+// A text of the file as a new block, empty when its length was not read or
+// does not fit.
+static char *read_text(FILE *in, const char *allocation_failure) {
+    uint32_t length;
+    map_file_read_value(in, &length);
+    if (length > 0 && !fits(in, length, 1, "a text length")) {
+        length = 0;
+    }
+    char *text = (char *)calloc((size_t)length + 1, 1);
+    if (text == NULL) {
+        fatal(MAP_MODULE, allocation_failure);
+    }
+    if (length > 0 && fread(text, 1, length, in) != length) {
+        error(MAP_MODULE, "write error");
+        memset(text, 0, (size_t)length + 1);
+    }
+    return text;
+}
+
+// -------------------------------------------------------------- the writer
+
+// One of the three list writers: the count, then every entry there is.
+typedef void (*entry_writer)(FILE *out, map_element type, const void *entry);
+
+static void write_list(FILE *out, map_element type, const list *thelist, entry_writer write_entry,
+                       const char *mismatch) {
+    map_file_write_value(out, thelist != NULL ? thelist->size : 0);
+    if (thelist == NULL) {
+        return;
+    }
+    uint32_t written = 0;
+    for (const cell *thecell = thelist->head; thecell != NULL; thecell = thecell->next) {
+        if (thecell->content != NULL) {
+            write_entry(out, type, thecell->content);
+            written++;
+        }
+    }
+    if (written != thelist->size) {
+        error(MAP_MODULE, mismatch);
+    }
+}
+
+static void write_item_entry(FILE *out, map_element, const void *entry) {
+    map_save_item(out, (const map_item *)entry);
+}
+
+static void write_character_entry(FILE *out, map_element, const void *entry) {
+    map_save_character(out, (const map_character *)entry);
+}
+
+void map_save_element(FILE *out, map_element type, const void *data) {
+    if (data == NULL) {
+        error(MAP_MODULE, "attempting to save a NULL element structure");
+        return;
+    }
+    map_file_write_value(out, (uint32_t)type);
+    if ((uint32_t)type >= MAP_ELEMENT_COUNT) {
+        warningf(MAP_MODULE, "unexpected element %d to save", (int)type);
+        return;
+    }
+    const unsigned char *record = (const unsigned char *)data;
+    for (const map_field *field = map_element_forms[type].fields; field->kind != MAP_FIELD_END;
+         field++) {
+        const void *at = record + field->offset;
+        if (field->kind == MAP_FIELD_VALUE) {
+            uint32_t value;
+            memcpy(&value, at, sizeof value);
+            map_file_write_value(out, value);
+        } else {
+            const list *thelist;
+            memcpy(&thelist, at, sizeof thelist);
+            if (field->kind == MAP_FIELD_BUTTONS) {
+                map_save_element_list(out, MAP_BUTTON, thelist);
+            } else {
+                map_save_item_list(out, thelist);
+            }
+        }
+    }
+}
+
+void map_save_element_list(FILE *out, map_element type, const list *element_list) {
+    write_list(out, type, element_list, map_save_element,
+               "list size doesn't match the number of elements saved");
+}
+
+void map_save_character(FILE *out, const map_character *data) {
+    if (data == NULL) {
+        error(MAP_MODULE, "attempting to save a NULL character structure");
+        return;
+    }
+    map_file_write_value(out, data->UID);
+    map_file_write_value(out, (uint32_t)data->type);
+    write_text(out, data->name);
+}
+
+void map_save_character_list(FILE *out, const list *character_list) {
+    write_list(out, MAP_GROUND, character_list, write_character_entry,
+               "list size doesn't match the number of characters saved");
+}
+
+void map_save_item(FILE *out, const map_item *data) {
+    if (data == NULL) {
+        error(MAP_MODULE, "attempting to save a NULL item structure");
+        return;
+    }
+    map_file_write_value(out, data->UID);
+    map_file_write_value(out, (uint32_t)data->type);
+    write_text(out, data->name);
+    map_file_write_value(out, (uint32_t)data->weight);
+}
+
+void map_save_item_list(FILE *out, const list *item_list) {
+    write_list(out, MAP_GROUND, item_list, write_item_entry,
+               "list size doesn't match the number of items saved");
+}
+
+bool map_file_close_written(FILE *out) {
+    bool written = !ferror(out);
+    if (fclose(out) != 0 && written) {
+        error(MAP_MODULE, "write error");
+        written = false;
+    }
+    return written;
+}
+
+void map_save(const char *datafile, int32_t map_index) {
+    infof(MAP_MODULE, "saving map #%d..", (int)map_index);
+    if (map_index < 0 || map_index >= MAPS_COUNT || maps_table[map_index] == NULL) {
+        fatal(MAP_MODULE, "attempting to save a NULL map");
+    }
+    const map *level = maps_table[map_index];
+    FILE *out = datafile != NULL ? fopen(datafile, "wb") : NULL;
+    if (out == NULL) {
+        errorf(MAP_MODULE, "cannot save map to file %s", datafile != NULL ? datafile : "(null)");
+        return;
+    }
+    write_text(out, level->name);
+    map_file_write_value(out, (uint32_t)level->level);
+    map_file_write_value(out, (uint32_t)level->xsize);
+    map_file_write_value(out, (uint32_t)level->ysize);
+    map_file_write_value(out, (uint32_t)level->initial_x);
+    map_file_write_value(out, (uint32_t)level->initial_y);
+    map_file_write_value(out, (uint32_t)level->initial_facing);
+    if (level->tiles == NULL) {
+        error(MAP_MODULE, "can't save: map has no tiles");
+        map_file_close_written(out);
+        return;
+    }
+    int32_t count = level->xsize > 0 && level->ysize > 0 ? level->xsize * level->ysize : 0;
+    for (int32_t index = 0; index < count; index++) {
+        map_file_write_value(out, (uint32_t)level->tiles[index]);
+    }
+    if (level->elements == NULL) {
+        error(MAP_MODULE, "can't save: map has no elements");
+        map_file_close_written(out);
+        return;
+    }
+    for (int32_t index = 0; index < count; index++) {
+        const void *element = level->elements[index];
+        map_file_write_value(out, element != NULL ? 1 : 0);
+        if (element != NULL) {
+            map_save_element(out, level->tiles[index], element);
+        }
+    }
+    map_save_character_list(out, level->characters);
+    if (map_file_close_written(out)) {
+        info(MAP_MODULE, "map saved");
+    }
+}
+
+// -------------------------------------------------------------- the reader
+
+// The fewest bytes an element of a kind takes in a file: its kind word and
+// one value per field (a list's count).
+static uint64_t element_bytes(map_element type) {
+    uint64_t bytes = 4;
+    if ((uint32_t)type < MAP_ELEMENT_COUNT) {
+        for (const map_field *field = map_element_forms[type].fields; field->kind != MAP_FIELD_END;
+             field++) {
+            bytes += 4;
+        }
+    }
+    return bytes;
+}
+
+struct list_texts {
+    const char *null_address;
+    const char *overload;
+    const char *allocation;
+    const char *mismatch;
+};
+
+// One of the three list readers: reads one entry into an empty pointer.
+typedef void (*entry_reader)(FILE *in, map_element type, void **entry);
+
+static void read_list(FILE *in, map_element type, p_list *target, const list_texts &texts,
+                      uint64_t entry_bytes, entry_reader read_entry) {
+    if (target == NULL) {
+        fatal(MAP_MODULE, texts.null_address);
+    }
+    if (*target != NULL) {
+        error(MAP_MODULE, texts.overload);
+        return;
+    }
+    p_list thelist = (p_list)malloc(sizeof(list));
+    if (thelist == NULL) {
+        fatal(MAP_MODULE, texts.allocation);
+    }
+    list_init(thelist);
+    uint32_t count;
+    if (map_file_read_value(in, &count) && fits(in, count, entry_bytes, "a list count")) {
+        for (uint32_t entry_index = 0; entry_index < count; entry_index++) {
+            void *entry = NULL;
+            read_entry(in, type, &entry);
+            if (entry == NULL) {
+                // An entry that does not load leaves the rest of the list
+                // out of step: the file is damaged from here on.
+                if (stream_ok(in)) {
+                    error(MAP_MODULE, "a list entry cannot be read, map file is damaged");
+                    give_up(in);
+                }
+                break;
+            }
+            list_push(thelist, entry);
+        }
+    }
+    if (thelist->size != count) {
+        error(MAP_MODULE, texts.mismatch);
+    }
+    *target = thelist;
+}
+
+static void read_item_entry(FILE *in, map_element, void **entry) {
+    p_map_item item = NULL;
+    map_load_item(in, &item);
+    *entry = item;
+}
+
+static void read_character_entry(FILE *in, map_element, void **entry) {
+    p_map_character character = NULL;
+    map_load_character(in, &character);
+    *entry = character;
+}
+
+void map_load_element(FILE *in, map_element type, void **data) {
+    if (data == NULL) {
+        fatal(MAP_MODULE, "attempting to load a NULL element");
+    }
+    if (*data != NULL) {
+        error(MAP_MODULE, "attempting to overload an element");
+        return;
+    }
+    uint32_t kind;
+    if (!map_file_read_value(in, &kind)) {
+        return;
+    }
+    if (kind != (uint32_t)type) {
+        error(MAP_MODULE, "unexpected map element type, map file may be damaged");
+        return;
+    }
+    if ((uint32_t)type >= MAP_ELEMENT_COUNT) {
+        errorf(MAP_MODULE, "unexpected element %d to load", (int)type);
+        return;
+    }
+    const map_element_form &form = map_element_forms[type];
+    unsigned char *record = (unsigned char *)calloc(1, form.size);
+    if (record == NULL) {
+        fatalf(MAP_MODULE, "cannot allocate buffer for map element's '%s'", form.name);
+    }
+    for (const map_field *field = form.fields; field->kind != MAP_FIELD_END; field++) {
+        void *at = record + field->offset;
+        if (field->kind == MAP_FIELD_VALUE) {
+            uint32_t value;
+            map_file_read_value(in, &value);
+            memcpy(at, &value, sizeof value);
+        } else if (field->kind == MAP_FIELD_BUTTONS) {
+            map_load_element_list(in, MAP_BUTTON, (p_list *)at);
+        } else {
+            map_load_item_list(in, (p_list *)at);
+        }
+    }
+    *data = record;
+}
+
+void map_load_element_list(FILE *in, map_element type, p_list *element_list) {
+    static const list_texts texts = {"attempting to load a NULL element list",
+                                     "attempting to overload an element list",
+                                     "cannot allocate buffer for an element_list list structure",
+                                     "list size doesn't match the number of elements loaded"};
+    read_list(in, type, element_list, texts, element_bytes(type), map_load_element);
+}
+
+void map_load_character(FILE *in, p_map_character *data) {
+    if (data == NULL) {
+        fatal(MAP_MODULE, "attempting to load a NULL character");
+    }
+    if (*data != NULL) {
+        error(MAP_MODULE, "attempting to overload a character structure");
+        return;
+    }
+    p_map_character character = (p_map_character)calloc(1, sizeof(map_character));
+    if (character == NULL) {
+        fatal(MAP_MODULE, "cannot allocate buffer for a character structure");
+    }
+    map_file_read_value(in, &character->UID);
+    character->type = (gfx_item)read_signed(in);
+    character->name = read_text(in, "cannot allocate buffer for character attribute 'name'");
+    *data = character;
+}
+
+void map_load_character_list(FILE *in, p_list *character_list) {
+    static const list_texts texts = {"attempting to load a NULL character list",
+                                     "attempting to overload a character list",
+                                     "cannot allocate buffer for a character list structure",
+                                     "list size doesn't match the number of characters loaded"};
+    // UID, type and the name's length.
+    read_list(in, MAP_GROUND, character_list, texts, 12, read_character_entry);
+}
+
+void map_load_item(FILE *in, p_map_item *data) {
+    if (data == NULL) {
+        fatal(MAP_MODULE, "attempting to load a NULL item");
+    }
+    if (*data != NULL) {
+        error(MAP_MODULE, "attempting to overload an item structure");
+        return;
+    }
+    p_map_item item = (p_map_item)calloc(1, sizeof(map_item));
+    if (item == NULL) {
+        fatal(MAP_MODULE, "cannot allocate buffer for an item structure");
+    }
+    map_file_read_value(in, &item->UID);
+    item->type = (gfx_item)read_signed(in);
+    item->name = read_text(in, "cannot allocate buffer for item attribute 'name'");
+    item->weight = read_signed(in);
+    *data = item;
+}
+
+void map_load_item_list(FILE *in, p_list *item_list) {
+    static const list_texts texts = {"attempting to load a NULL item list",
+                                     "attempting to overload an item list",
+                                     "cannot allocate buffer for an item list structure",
+                                     "list size doesn't match the number of items loaded"};
+    // UID, type, the name's length and weight.
+    read_list(in, MAP_GROUND, item_list, texts, 16, read_item_entry);
+}
+
+// The tile block in one read, each value then put in the host's order.
+static void read_tiles(FILE *in, map_element *tiles, int32_t count) {
+    size_t bytes = (size_t)count * 4;
+    unsigned char *raw = (unsigned char *)tiles;
+    if (fread(raw, 1, bytes, in) != bytes) {
+        error(MAP_MODULE, "write error");
+        memset(raw, 0, bytes);
+        return;
+    }
+    for (int32_t index = 0; index < count; index++) {
+        const unsigned char *at = raw + (size_t)index * 4;
+        uint32_t value =
+            (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+        tiles[index] = (map_element)value;
+    }
+}
+
+// The grid of the header: both sides positive, and room left in the file
+// for every square's tile kind and presence flag.
+static bool read_grid(FILE *in, p_map level) {
+    if (!stream_ok(in)) {
+        return false;
+    }
+    if (level->xsize > 0 && level->ysize > 0) {
+        uint64_t squares = (uint64_t)level->xsize * (uint64_t)level->ysize;
+        if (squares <= INT32_MAX && squares * 8 <= bytes_left(in)) {
+            return true;
+        }
+    }
+    errorf(MAP_MODULE, "map size %d x %d does not fit in the file, map file is damaged",
+           (int)level->xsize, (int)level->ysize);
+    return false;
+}
+
+void map_load(const char *datafile, int32_t map_index) {
+    infof(MAP_MODULE, "loading map #%d..", (int)map_index);
+    if (map_index < 0 || map_index >= MAPS_COUNT) {
+        errorf(MAP_MODULE, "cannot load a map into slot #%d", (int)map_index);
+        return;
+    }
+    map_delete(map_index);
+    const char *shown = datafile != NULL ? datafile : "(null)";
+    FILE *in = datafile != NULL ? fopen(datafile, "rb") : NULL;
+    if (in == NULL) {
+        errorf(MAP_MODULE, "cannot load map from file %s", shown);
+        return;
+    }
+    struct stat status;
+    if (fstat(fileno(in), &status) != 0 || !S_ISREG(status.st_mode)) {
+        errorf(MAP_MODULE, "cannot load map from file %s: not a regular file", shown);
+        fclose(in);
+        return;
+    }
+    p_map level = (p_map)calloc(1, sizeof(map));
+    if (level == NULL) {
+        fatal(MAP_MODULE, "cannot allocate main buffer");
+    }
+    // In its slot from the start, so that a damaged file is freed by the
+    // one deleter.
+    maps_table[map_index] = level;
+    level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
+    level->level = read_signed(in);
+    level->xsize = read_signed(in);
+    level->ysize = read_signed(in);
+    level->initial_x = read_signed(in);
+    level->initial_y = read_signed(in);
+    level->initial_facing = (character_facing)read_signed(in);
+    if (read_grid(in, level)) {
+        int32_t count = level->xsize * level->ysize;
+        level->tiles = (map_element *)malloc(sizeof(map_element) * (size_t)count);
+        if (level->tiles == NULL) {
+            fatal(MAP_MODULE, "cannot allocate buffer for attribute 'tile'");
+        }
+        read_tiles(in, level->tiles, count);
+        level->elements = (void **)calloc((size_t)count, sizeof(void *));
+        if (level->elements == NULL) {
+            fatal(MAP_MODULE, "cannot allocate buffer for attribute 'elements'");
+        }
+        for (int32_t index = 0; index < count && stream_ok(in); index++) {
+            uint32_t present;
+            map_file_read_value(in, &present);
+            if (present == 1) {
+                map_load_element(in, level->tiles[index], &level->elements[index]);
+            }
+        }
+        map_load_character_list(in, &level->characters);
+    }
+    bool complete = stream_ok(in) && level->characters != NULL;
+    fclose(in);
+    if (!complete) {
+        errorf(MAP_MODULE, "map file %s is damaged, nothing loaded", shown);
+        map_delete(map_index);
+        return;
+    }
+    info(MAP_MODULE, "map loaded");
+}

@@ -1,0 +1,118 @@
+// Movement and collision: turning a motion into a compass step, and the
+// one rule that decides what entering a square does.
+#include "game.h"
+
+static const char *const MAZE_MODULE = "game.maze";
+
+const movement movements_table[] = {
+    {CMOTION_GOING_FRONT, CFACING_NORTH, CMOVE_GOING_NORTH},
+    {CMOTION_GOING_FRONT, CFACING_EAST, CMOVE_GOING_EAST},
+    {CMOTION_GOING_FRONT, CFACING_SOUTH, CMOVE_GOING_SOUTH},
+    {CMOTION_GOING_FRONT, CFACING_WEST, CMOVE_GOING_WEST},
+    {CMOTION_GOING_RIGHT, CFACING_NORTH, CMOVE_GOING_EAST},
+    {CMOTION_GOING_RIGHT, CFACING_EAST, CMOVE_GOING_SOUTH},
+    {CMOTION_GOING_RIGHT, CFACING_SOUTH, CMOVE_GOING_WEST},
+    {CMOTION_GOING_RIGHT, CFACING_WEST, CMOVE_GOING_NORTH},
+    {CMOTION_GOING_BACK, CFACING_NORTH, CMOVE_GOING_SOUTH},
+    {CMOTION_GOING_BACK, CFACING_EAST, CMOVE_GOING_WEST},
+    {CMOTION_GOING_BACK, CFACING_SOUTH, CMOVE_GOING_NORTH},
+    {CMOTION_GOING_BACK, CFACING_WEST, CMOVE_GOING_EAST},
+    {CMOTION_GOING_LEFT, CFACING_NORTH, CMOVE_GOING_WEST},
+    {CMOTION_GOING_LEFT, CFACING_EAST, CMOVE_GOING_NORTH},
+    {CMOTION_GOING_LEFT, CFACING_SOUTH, CMOVE_GOING_EAST},
+    {CMOTION_GOING_LEFT, CFACING_WEST, CMOVE_GOING_SOUTH},
+    {CMOTION_STANDING, CFACING_NORTH, CMOVE_GOING_NORTH},
+};
+static_assert(sizeof movements_table / sizeof movements_table[0] == 17,
+              "four motions by four facings, and the terminator");
+
+bool movements_lookup(character_motion motion, character_facing facing,
+                      character_movement *result) {
+    for (const movement *row = movements_table; row->motion != CMOTION_STANDING; row++) {
+        if (row->motion == motion && row->facing == facing) {
+            *result = row->movement;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Carries the party to the destination of stairs or a pit. A destination
+// on no loaded map or outside it is refused: the party stays, as against a
+// wall, and the level's author learns which square is wrong.
+static bool move_to_level(int32_t level, int32_t x, int32_t y, character_facing facing,
+                          const char *what, int32_t new_x, int32_t new_y) {
+    const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
+    if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
+        y >= destination->ysize) {
+        errorf(MAZE_MODULE, "undefined %s destination in map %d at (%d,%d)", what,
+               (int)team.map->level, (int)new_x, (int)new_y);
+        return true;
+    }
+    team.position.level = level;
+    team.position.x = x;
+    team.position.y = y;
+    team.position.facing = facing;
+    team.map = maps_table[level];
+    return false;
+}
+
+bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
+    if (team.map == NULL || new_x < 0 || new_x >= team.map->xsize || new_y < 0 ||
+        new_y >= team.map->ysize) {
+        return false;
+    }
+    map_element tile;
+    void *element;
+    map_get_tile(new_x, new_y, &tile, &element);
+    bool collision = false;
+    switch (tile) {
+    case MAP_GROUND:
+        break;
+    case MAP_WALL:
+        collision = true;
+        break;
+    case MAP_MAGICAL_WALL:
+        if (element == NULL) {
+            fatal(MAZE_MODULE, "undefined magical wall element in map");
+        }
+        collision = ((const map_wall *)element)->enabled != 0;
+        break;
+    case MAP_DOOR:
+        if (element == NULL) {
+            fatal(MAZE_MODULE, "undefined door element in map");
+        }
+        collision = (uint32_t)((const map_door *)element)->stage <= (uint32_t)DOOR_HALF_CLOSED;
+        break;
+    case MAP_STAIRS: {
+        if (element == NULL) {
+            fatal(MAZE_MODULE, "undefined stairs element in map");
+        }
+        const map_stairs *stairs = (const map_stairs *)element;
+        character_facing arrival = stairs->orientation == CFACING_NEUTRAL
+                                       ? facing_turned(team.position.facing, 2)
+                                       : stairs->orientation;
+        return move_to_level(stairs->level, stairs->x, stairs->y, arrival, "stairs", new_x, new_y);
+    }
+    case MAP_PIT: {
+        if (element == NULL) {
+            fatal(MAZE_MODULE, "undefined pit element in map");
+        }
+        const map_pit *pit = (const map_pit *)element;
+        character_facing arrival =
+            pit->orientation == CFACING_NEUTRAL ? team.position.facing : pit->orientation;
+        return move_to_level(pit->level, pit->x, pit->y, arrival, "pit", new_x, new_y);
+    }
+    default:
+        errorf(MAZE_MODULE, "unrecognized tile %d in map %d at (%d,%d)", (int)tile,
+               (int)team.map->level, (int)new_x, (int)new_y);
+        collision = true;
+        break;
+    }
+    if (!collision) {
+        team.position.y = new_y;
+        team.position.x = new_x;
+        team.position.motion = motion;
+    }
+    return collision;
+}
