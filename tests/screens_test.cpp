@@ -151,9 +151,14 @@ TEST_F(Screens, TheScreenIsComposedOnlyWhenAsked) {
 TEST_F(Screens, TheMenuShowsItsPictureWithItsPalette) {
     test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
     redraw = true;
+    // The dummy driver draws SDL's cursor into the window's pixels; a
+    // pointer of our own keeps it hidden.
+    int pointer = 0;
+    mouse.pointer = &pointer;
     CaptureStdout();
     gfx_draw_screen();
     GetCapturedStdout();
+    mouse.pointer = NULL;
     for (int y = 0; y < TEST_PICTURE_H; y++) {
         for (int x = 0; x < TEST_PICTURE_W; x++) {
             ASSERT_EQ(gfx_get_pixel(screen, x, y), test_picture_pixel(RSC_MENU, x, y));
