@@ -1,0 +1,410 @@
+// The game as the main loop drives it: the session, the maze controller's
+// keys and clicks, doors worked by their button, the keypad light, the
+// inventory, the way back to the menu, and the scene's trace.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "IO.h"
+#include "core.h"
+#include "death.h"
+#include "fake_clock.h"
+#include "game.h"
+#include "gfx.h"
+#include "intro.h"
+#include "scratch.h"
+#include "sdl_input.h"
+#include "stack_setup.h"
+#include "test_pictures.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+int count_of(const std::string &text, const std::string &part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        count++;
+    }
+    return count;
+}
+
+// The program as it stands in the menu, on the tests' own pictures and the
+// shipped levels, driven pass by pass on a fake clock.
+class Game : public testing::Test {
+  protected:
+    ScratchDir scratch;
+    FakeClock clock{10000};
+    core_loop_state state;
+    const char *saved_lock_dir = core_lock_dir;
+    std::string out; // what the passes printed
+
+    void SetUp() override {
+        core_lock_dir = scratch.path().c_str();
+        write_test_pictures();
+        for (const char *level : {"data/maps/level0.map", "data/maps/level1.map"}) {
+            write_file_bytes(scratch.file(level), read_file_bytes(source_dir() + "/" + level));
+        }
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        open_video(1);
+        list_init(&timers_list);
+        init_framerate(&FPS_sync);
+        set_framerate(&FPS_sync, 20);
+        test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
+        core_loop_begin(&state);
+        timers_unlock();
+        passes(1); // the menu's first pass
+    }
+    void TearDown() override {
+        CaptureStdout();
+        while (game_handler_stack_pointer > 1) {
+            pop_game_handler();
+        }
+        timers_flush();
+        timers_lock();
+        IO_reset();
+        gfx_reset();
+        GetCapturedStdout();
+        reset_game_handler_stack();
+        keypad_set = keypad_old = CMOTION_STANDING;
+        draw_alternate = false;
+        core_lock_dir = saved_lock_dir;
+        SDL_Quit();
+    }
+
+    void open_video(int scale) {
+        CaptureStdout();
+        if (screen != NULL) {
+            IO_reset();
+            gfx_reset();
+        }
+        video_options.scale = scale;
+        gfx_init();
+        IO_init();
+        GetCapturedStdout();
+        test_drain_events();
+    }
+
+    void passes(int count) {
+        CaptureStdout();
+        for (int i = 0; i < count; i++) {
+            core_loop_pass(&state);
+        }
+        out += GetCapturedStdout();
+    }
+    // A key held over a pass and released, as a player presses it.
+    void press(SDLKey key, SDLMod mod = KMOD_NONE) {
+        test_press_key(key, mod);
+        passes(1);
+        test_release_key(key, mod);
+        passes(1);
+    }
+    // A click at logical (x, y), in window pixels at the current scale.
+    void click(int x, int y, int button = 1) {
+        int s = video_options.scale;
+        test_press_button(button, x * s + s / 2, y * s + s / 2);
+        passes(1);
+        test_release_button(button, x * s, y * s);
+        passes(1);
+    }
+    void start_game() {
+        press(SDLK_RETURN);
+        ASSERT_EQ(get_current_game_handler(), GHANDLER_MAZE);
+        passes(3); // let the keypad settle
+        out.clear();
+    }
+    static const map_door *door_at(int x, int y) {
+        return (const map_door *)maps_table[0]->elements[y * maps_table[0]->xsize + x];
+    }
+};
+
+struct Place {
+    int32_t x, y;
+    character_facing facing;
+};
+
+void expect_place(const Place &p, const std::string &label) {
+    EXPECT_EQ(team.position.x, p.x) << label;
+    EXPECT_EQ(team.position.y, p.y) << label;
+    EXPECT_EQ(team.position.facing, p.facing) << label;
+}
+
+} // namespace
+
+TEST_F(Game, ReturnInTheMenuStartsASessionOnLevelZero) {
+    start_game();
+    EXPECT_EQ(read_file_bytes(scratch.file("saves/level0.map")).size(), 3636u);
+    EXPECT_EQ(read_file_bytes(scratch.file("saves/level1.map")).size(), 266u);
+    ASSERT_NE(team.map, nullptr);
+    EXPECT_EQ(team.map, maps_table[0]);
+    expect_place({1, 10, CFACING_NORTH}, "start");
+    EXPECT_EQ(game_handler_stack_pointer, 4) << "root, menu, game, maze";
+    EXPECT_EQ(game_handler_stack[2], GHANDLER_GAME);
+}
+
+TEST_F(Game, KeypadKeysWalkAndTurnOnlyWithoutModifiers) {
+    struct Case {
+        SDLKey key;
+        SDLMod mod;
+        Place after;
+        bool flips; // draw_alternate: a step or turn taken
+        bool collision;
+    } cases[] = {
+        {SDLK_KP5, KMOD_NONE, {1, 9, CFACING_NORTH}, true, false}, // into the open door
+        {SDLK_KP2, KMOD_NONE, {1, 11, CFACING_NORTH}, true, false},
+        {SDLK_KP1, KMOD_NONE, {1, 10, CFACING_NORTH}, false, true}, // the west wall
+        {SDLK_KP3, KMOD_NONE, {2, 10, CFACING_NORTH}, true, false},
+        {SDLK_KP4, KMOD_NONE, {1, 10, CFACING_WEST}, true, false},
+        {SDLK_KP6, KMOD_NONE, {1, 10, CFACING_EAST}, true, false},
+        {SDLK_KP5, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
+        {SDLK_KP6, KMOD_CAPS, {1, 10, CFACING_NORTH}, false, false},
+        {SDLK_KP5, KMOD_LSHIFT, {1, 10, CFACING_NORTH}, false, false},
+        {SDLK_ESCAPE, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
+        {SDLK_KP7, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+    };
+    for (const Case &c : cases) {
+        std::string label = std::string(SDL_GetKeyName(c.key)) + " mod " + std::to_string(c.mod);
+        start_game();
+        bool alternate = draw_alternate;
+        press(c.key, c.mod);
+        expect_place(c.after, label);
+        EXPECT_EQ(draw_alternate != alternate, c.flips) << label;
+        EXPECT_EQ(count_of(out, "vrnh:INFO [module=game] collision!"), c.collision ? 1 : 0)
+            << label;
+        EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE) << label;
+        press(SDLK_ESCAPE);
+        ASSERT_EQ(get_current_game_handler(), GHANDLER_MENU);
+    }
+}
+
+TEST_F(Game, TheOnScreenKeypadWorksAtEveryScale) {
+    struct Case {
+        int x, y; // inside the box, logical
+        Place after;
+    } cases[] = {
+        {232, 124, {1, 10, CFACING_WEST}},  {289, 145, {1, 9, CFACING_NORTH}},
+        {300, 130, {1, 10, CFACING_EAST}},  {240, 168, {1, 10, CFACING_NORTH}},
+        {270, 150, {1, 11, CFACING_NORTH}}, {318, 160, {2, 10, CFACING_NORTH}},
+        {231, 130, {1, 10, CFACING_NORTH}}, // just left of the keypad
+        {250, 169, {1, 10, CFACING_NORTH}}, // just below it
+    };
+    for (int scale : {1, 3}) {
+        open_video(scale);
+        for (const Case &c : cases) {
+            std::string label =
+                std::to_string(scale) + "x at " + std::to_string(c.x) + "," + std::to_string(c.y);
+            start_game();
+            // Num Lock on stops the keys, not the on-screen keypad.
+            SDL_SetModState(KMOD_NUM);
+            click(c.x, c.y);
+            expect_place(c.after, label);
+            press(SDLK_ESCAPE);
+            ASSERT_EQ(get_current_game_handler(), GHANDLER_MENU) << label;
+        }
+    }
+}
+
+TEST_F(Game, TheDoorButtonClosesAndOpensTheDoorStageByStage) {
+    start_game();
+    const map_door *door = door_at(1, 9);
+    ASSERT_EQ(door->stage, DOOR_OPENED);
+
+    click(170, 75); // the button spot, with the door straight ahead
+    EXPECT_EQ(door->motion, DMOTION_CLOSING);
+    uint32_t clicked = fake_clock_now();
+    struct Step {
+        uint32_t after_ms;
+        door_stage stage;
+    } steps[] = {{300, DOOR_NEARLY_OPENED},
+                 {600, DOOR_HALF_CLOSED},
+                 {900, DOOR_NEARLY_CLOSED},
+                 {1200, DOOR_CLOSED}};
+    for (const Step &step : steps) {
+        while (fake_clock_now() - clicked < step.after_ms + 50) {
+            passes(1);
+        }
+        EXPECT_EQ(door->stage, step.stage) << step.after_ms;
+    }
+    EXPECT_EQ(door->motion, DMOTION_NONE);
+    EXPECT_EQ(timers_list.size, 0u) << "the motion over, its timer is gone";
+
+    press(SDLK_KP5);
+    expect_place({1, 10, CFACING_NORTH}, "the closed door stops the party");
+    EXPECT_EQ(count_of(out, "collision!"), 1);
+
+    click(170, 75);
+    EXPECT_EQ(door->motion, DMOTION_OPENING);
+    passes(20);
+    EXPECT_EQ(door->stage, DOOR_OPENED);
+    press(SDLK_KP5);
+    expect_place({1, 9, CFACING_NORTH}, "open again");
+}
+
+TEST_F(Game, AStepPassesTheDoorFromNearlyOpenOn) {
+    struct Case {
+        int steps_of_closing;
+        bool blocks;
+    } cases[] = {{1, false}, {2, true}, {3, true}, {4, true}};
+    for (const Case &c : cases) {
+        start_game();
+        click(170, 75);
+        uint32_t clicked = fake_clock_now();
+        while (fake_clock_now() - clicked < 300u * c.steps_of_closing + 20) {
+            passes(1);
+        }
+        press(SDLK_KP5);
+        EXPECT_EQ(team.position.y == 10, c.blocks) << c.steps_of_closing;
+        press(SDLK_ESCAPE);
+    }
+}
+
+TEST_F(Game, TheArrowIsLitForOneFrame) {
+    start_game();
+    test_press_key(SDLK_KP6);
+    passes(1);
+    EXPECT_EQ(keypad_set, CMOTION_TURNING_RIGHT);
+    EXPECT_EQ(keypad_old, CMOTION_STANDING);
+    EXPECT_EQ(count_of(out, "redrawed SCENE"), 1);
+    passes(1);
+    EXPECT_EQ(keypad_set, CMOTION_STANDING);
+    EXPECT_EQ(keypad_old, CMOTION_TURNING_RIGHT);
+    EXPECT_EQ(count_of(out, "redrawed SCENE"), 2) << "the arrow goes dark";
+    passes(1);
+    EXPECT_EQ(keypad_old, CMOTION_STANDING);
+    passes(5);
+    EXPECT_EQ(count_of(out, "redrawed SCENE"), 2) << "then the loop falls idle";
+}
+
+TEST_F(Game, TheInventoryOpensAndClosesOverTheMazeWhileDoorsMoveOn) {
+    start_game();
+    click(170, 75);
+    const map_door *door = door_at(1, 9);
+    click(100, 100, 2);
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_INVENTORY);
+    EXPECT_EQ(count_of(out, "redrawed INVENTORY"), 1);
+    click(100, 100, 1); // nothing here
+    click(100, 100, 3);
+    press(SDLK_KP5);
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_INVENTORY);
+    passes(30);
+    EXPECT_EQ(door->stage, DOOR_CLOSED) << "the door's timer kept running";
+
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
+    expect_place({1, 10, CFACING_NORTH}, "the maze as it was");
+    EXPECT_GE(count_of(out, "redrawed SCENE"), 1);
+
+    click(100, 100, 2);
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_INVENTORY);
+    click(100, 100, 2);
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
+}
+
+TEST_F(Game, EscapeEndsTheSessionAndPlayingAgainStartsAfresh) {
+    start_game();
+    press(SDLK_KP3);
+    press(SDLK_KP6);
+    click(170, 75);
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_MENU);
+    EXPECT_EQ(maps_table[0], nullptr);
+    EXPECT_EQ(maps_table[1], nullptr);
+    EXPECT_EQ(team.map, nullptr);
+    EXPECT_EQ(timers_list.size, 0u) << "the door's timer went with the maze";
+
+    start_game();
+    expect_place({1, 10, CFACING_NORTH}, "afresh");
+    EXPECT_EQ(door_at(1, 9)->stage, DOOR_OPENED);
+    EXPECT_EQ(keypad_set, CMOTION_STANDING);
+}
+
+TEST_F(Game, StairsAndThePitChangeLevel) {
+    start_game();
+    // Just south of the pit at (10, 9), then beside the stairs of level 1.
+    team.position = {10, 10, 0, CFACING_NORTH, CMOTION_STANDING};
+    press(SDLK_KP5);
+    EXPECT_EQ(team.map, maps_table[1]);
+    expect_place({2, 2, CFACING_NORTH}, "the pit keeps the facing");
+    team.position.x = 3;
+    team.position.y = 3;
+    team.position.facing = CFACING_EAST;
+    press(SDLK_KP5);
+    EXPECT_EQ(team.map, maps_table[0]);
+    expect_place({18, 18, CFACING_WEST}, "the stairs of level 1");
+}
+
+TEST_F(Game, TheMenuKeysAndItsPlayBox) {
+    struct Case {
+        const char *name;
+        std::function<void()> input;
+        game_handlers on_top;
+    } cases[] = {
+        {"Return", [this] { press(SDLK_RETURN); }, GHANDLER_MAZE},
+        {"keypad Enter", [this] { press(SDLK_KP_ENTER); }, GHANDLER_MAZE},
+        {"play box", [this] { click(250, 50); }, GHANDLER_MAZE},
+        {"play box corner", [this] { click(255, 56); }, GHANDLER_MAZE},
+        {"beside the box", [this] { click(256, 50); }, GHANDLER_MENU},
+        {"right button in the box", [this] { click(250, 50, 3); }, GHANDLER_MENU},
+        {"Return with Num Lock", [this] { press(SDLK_RETURN, KMOD_NUM); }, GHANDLER_MENU},
+        {"Escape with Shift", [this] { press(SDLK_ESCAPE, KMOD_LSHIFT); }, GHANDLER_MENU},
+        {"Escape with Caps Lock", [this] { press(SDLK_ESCAPE, KMOD_CAPS); }, GHANDLER_MENU},
+        {"Escape", [this] { press(SDLK_ESCAPE); }, GHANDLER_ROOT},
+    };
+    for (int scale : {1, 3}) {
+        open_video(scale);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            c.input();
+            EXPECT_EQ(get_current_game_handler(), c.on_top);
+            CaptureStdout();
+            while (game_handler_stack_pointer > 2) {
+                pop_game_handler();
+            }
+            GetCapturedStdout();
+            test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
+        }
+    }
+}
+
+TEST_F(Game, TheSceneTraceDumpsTheLevel) {
+    start_game();
+    redraw = true;
+    press(SDLK_KP7); // a key the maze ignores: the loop calls it and draws
+    std::string wall(20, (char)0x80);
+    size_t at =
+        out.find("team: (1, 10) facing NORTH, motion 0\nmap: #0 'map #1 (default)' (20, 20)\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string dump = out.substr(out.find('\n', out.find("map: #0")) + 1);
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < 20; i++) {
+        size_t end = dump.find('\n');
+        rows.push_back(dump.substr(0, end));
+        dump = dump.substr(end + 1);
+    }
+    EXPECT_EQ(rows[0], wall);
+    EXPECT_EQ(rows[19], wall);
+    EXPECT_EQ(rows[1][17], 'M');
+    EXPECT_EQ(rows[2][18], 'M');
+    EXPECT_EQ(rows[9][1], 'D');
+    EXPECT_EQ(rows[9][10], 'T');
+    EXPECT_EQ(rows[10][1], 'X');
+    EXPECT_EQ(rows[10][2], ' ');
+    EXPECT_EQ(rows[18][19], 'S');
+    EXPECT_EQ(dump.substr(0, 15), "redrawed SCENE\n");
+}
+
+TEST_F(Game, AKindWithoutASignIsLoggedInTheMiddleOfItsRow) {
+    start_game();
+    maps_table[0]->tiles[3 * 20 + 5] = MAP_TRAP;
+    redraw = true;
+    press(SDLK_KP7); // a key the maze ignores: the loop calls it and draws
+    // Row 3 starts "#.#.#" and has the trap at column 5.
+    std::string start = "\x80 \x80 \x80";
+    EXPECT_NE(
+        out.find(start + "vrnh:ERROR [module=video] unrecognized tile 5 in map 0 at (5,3)\n?"),
+        std::string::npos)
+        << out;
+}
