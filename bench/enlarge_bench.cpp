@@ -1,12 +1,11 @@
 // The present's enlargement against what bounds it: a memset of the whole
 // window surface (the write floor), the plain store pattern (one store of
 // v repeated per block row), and SDL's own SDL_SoftStretch of the same
-// frame onto a surface of the window's size. Prints the ratios at the end.
+// frame onto a surface of the window's size. bench/run_bench.py puts the
+// ratios in its table.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -110,54 +109,4 @@ BENCHMARK(BM_StorePattern)->DenseRange(2, 4);
 BENCHMARK(BM_Memset)->DenseRange(2, 4);
 BENCHMARK(BM_SoftStretch)->DenseRange(2, 4);
 
-// Keeps the time per iteration of every run for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns_per_iteration;
-
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                ns_per_iteration[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
-                    1e9;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void print_ratios(const RatioReporter &reporter) {
-    printf("\nenlargement time as a multiple of each reference (lower is better)\n");
-    printf("%5s %12s %12s %12s %14s\n", "scale", "enlarge", "/ memset", "/ stores",
-           "/ SoftStretch");
-    for (int k = 2; k <= 4; k++) {
-        auto time = [&](const char *name) {
-            auto it = reporter.ns_per_iteration.find(std::string(name) + "/" + std::to_string(k));
-            return it == reporter.ns_per_iteration.end() ? 0.0 : it->second;
-        };
-        double enlarge = time("BM_Enlarge");
-        double floor = time("BM_Memset");
-        double stores = time("BM_StorePattern");
-        double stretch = time("BM_SoftStretch");
-        if (enlarge == 0 || floor == 0 || stores == 0 || stretch == 0) {
-            continue;
-        }
-        printf("%5d %9.1f us %12.2f %12.2f %14.2f\n", k, enlarge / 1000, enlarge / floor,
-               enlarge / stores, enlarge / stretch);
-    }
-}
-
 } // namespace
-
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    print_ratios(reporter);
-    return 0;
-}

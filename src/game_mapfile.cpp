@@ -2,6 +2,11 @@
 // field. A level file may come from anyone, so the reader trusts no size,
 // length or count further than the rest of the file can hold, and a file
 // that falls short loads nothing at all.
+//
+// map_load reads the whole file in one call and parses it from memory; the
+// public readers below take a stream, which the team file and the level
+// tool read around them. Both go through one parser over a `map_source`,
+// so every message and every bound check is the same either way.
 #include <cstdlib>
 #include <cstring>
 
@@ -24,19 +29,49 @@ bool map_file_write_value(FILE *out, uint32_t value) {
     return true;
 }
 
-static bool stream_ok(FILE *in) {
-    return !feof(in) && !ferror(in);
+// Where the parser takes its bytes from: a stream, or a whole file in
+// memory. `ended` is the memory's end-of-file: set by a read that asked
+// for more than was left, as a stream's is.
+struct map_source {
+    FILE *file; // NULL: `bytes`
+    const unsigned char *bytes;
+    uint64_t size;
+    uint64_t at;
+    bool ended;
+};
+
+static map_source stream_source(FILE *in) {
+    return map_source{in, NULL, 0, 0, false};
 }
 
-bool map_file_read_value(FILE *in, uint32_t *value) {
+static bool source_ok(const map_source *in) {
+    return in->file != NULL ? !feof(in->file) && !ferror(in->file) : !in->ended;
+}
+
+// Up to n bytes into `to`; how many there were.
+static size_t source_read(map_source *in, void *to, size_t n) {
+    if (in->file != NULL) {
+        return fread(to, 1, n, in->file);
+    }
+    const uint64_t left = in->size - in->at;
+    if (n > left) {
+        n = (size_t)left;
+        in->ended = true;
+    }
+    memcpy(to, in->bytes + in->at, n);
+    in->at += n;
+    return n;
+}
+
+static bool read_value(map_source *in, uint32_t *value) {
     *value = 0;
     // A stream that has already fallen short was reported once; every
     // value after that is simply missing.
-    if (!stream_ok(in)) {
+    if (!source_ok(in)) {
         return false;
     }
     unsigned char bytes[4];
-    if (fread(bytes, 1, sizeof bytes, in) != sizeof bytes) {
+    if (source_read(in, bytes, sizeof bytes) != sizeof bytes) {
         error(MAP_MODULE, "write error");
         return false;
     }
@@ -45,20 +80,28 @@ bool map_file_read_value(FILE *in, uint32_t *value) {
     return true;
 }
 
-static int32_t read_signed(FILE *in) {
+bool map_file_read_value(FILE *in, uint32_t *value) {
+    map_source source = stream_source(in);
+    return read_value(&source, value);
+}
+
+static int32_t read_signed(map_source *in) {
     uint32_t value;
-    map_file_read_value(in, &value);
+    read_value(in, &value);
     return (int32_t)value;
 }
 
-// What is left to read of a level file; 0 for anything but a regular file,
+// What is left to read; for a stream 0 for anything but a regular file,
 // which map_load refuses anyway.
-static uint64_t bytes_left(FILE *in) {
+static uint64_t bytes_left(const map_source *in) {
+    if (in->file == NULL) {
+        return in->size - in->at;
+    }
     struct stat status;
-    if (fstat(fileno(in), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fileno(in->file), &status) != 0 || !S_ISREG(status.st_mode)) {
         return 0;
     }
-    off_t position = ftello(in);
+    off_t position = ftello(in->file);
     if (position < 0 || position >= status.st_size) {
         return 0;
     }
@@ -68,15 +111,20 @@ static uint64_t bytes_left(FILE *in) {
 // Stops the reading of a damaged file: every later read finds the end and
 // delivers nothing, so the readers above unwind without inventing data,
 // and map_load sees the stream fall short.
-static void give_up(FILE *in) {
-    fseek(in, 0, SEEK_END);
-    (void)fgetc(in);
+static void give_up(map_source *in) {
+    if (in->file != NULL) {
+        fseek(in->file, 0, SEEK_END);
+        (void)fgetc(in->file);
+    } else {
+        in->at = in->size;
+        in->ended = true;
+    }
 }
 
 // Whether `count` entries of at least `entry_bytes` each fit in the rest of
 // the file; gives up on the file when they cannot.
-static bool fits(FILE *in, uint64_t count, uint64_t entry_bytes, const char *what) {
-    if (!stream_ok(in)) {
+static bool fits(map_source *in, uint64_t count, uint64_t entry_bytes, const char *what) {
+    if (!source_ok(in)) {
         return false;
     }
     if (count * entry_bytes <= bytes_left(in)) {
@@ -100,9 +148,9 @@ static void write_text(FILE *out, const char *text) {
 
 // A text of the file as a new block, empty when its length was not read or
 // does not fit.
-static char *read_text(FILE *in, const char *allocation_failure) {
+static char *read_text(map_source *in, const char *allocation_failure) {
     uint32_t length;
-    map_file_read_value(in, &length);
+    read_value(in, &length);
     if (length > 0 && !fits(in, length, 1, "a text length")) {
         length = 0;
     }
@@ -110,7 +158,7 @@ static char *read_text(FILE *in, const char *allocation_failure) {
     if (text == NULL) {
         fatal(MAP_MODULE, allocation_failure);
     }
-    if (length > 0 && fread(text, 1, length, in) != length) {
+    if (length > 0 && source_read(in, text, length) != length) {
         error(MAP_MODULE, "write error");
         memset(text, 0, (size_t)length + 1);
     }
@@ -291,9 +339,9 @@ struct list_texts {
 };
 
 // One of the three list readers: reads one entry into an empty pointer.
-typedef void (*entry_reader)(FILE *in, map_element type, void **entry);
+typedef void (*entry_reader)(map_source *in, map_element type, void **entry);
 
-static void read_list(FILE *in, map_element type, p_list *target, const list_texts &texts,
+static void read_list(map_source *in, map_element type, p_list *target, const list_texts &texts,
                       uint64_t entry_bytes, entry_reader read_entry) {
     if (target == NULL) {
         fatal(MAP_MODULE, texts.null_address);
@@ -308,14 +356,14 @@ static void read_list(FILE *in, map_element type, p_list *target, const list_tex
     }
     list_init(thelist);
     uint32_t count;
-    if (map_file_read_value(in, &count) && fits(in, count, entry_bytes, "a list count")) {
+    if (read_value(in, &count) && fits(in, count, entry_bytes, "a list count")) {
         for (uint32_t entry_index = 0; entry_index < count; entry_index++) {
             void *entry = NULL;
             read_entry(in, type, &entry);
             if (entry == NULL) {
                 // An entry that does not load leaves the rest of the list
                 // out of step: the file is damaged from here on.
-                if (stream_ok(in)) {
+                if (source_ok(in)) {
                     error(MAP_MODULE, "a list entry cannot be read, map file is damaged");
                     give_up(in);
                 }
@@ -330,19 +378,25 @@ static void read_list(FILE *in, map_element type, p_list *target, const list_tex
     *target = thelist;
 }
 
-static void read_item_entry(FILE *in, map_element, void **entry) {
+static void load_item(map_source *in, p_map_item *data);
+static void load_character(map_source *in, p_map_character *data);
+static void load_element(map_source *in, map_element type, void **data);
+static void load_element_list(map_source *in, map_element type, p_list *element_list);
+static void load_item_list(map_source *in, p_list *item_list);
+
+static void read_item_entry(map_source *in, map_element, void **entry) {
     p_map_item item = NULL;
-    map_load_item(in, &item);
+    load_item(in, &item);
     *entry = item;
 }
 
-static void read_character_entry(FILE *in, map_element, void **entry) {
+static void read_character_entry(map_source *in, map_element, void **entry) {
     p_map_character character = NULL;
-    map_load_character(in, &character);
+    load_character(in, &character);
     *entry = character;
 }
 
-void map_load_element(FILE *in, map_element type, void **data) {
+static void load_element(map_source *in, map_element type, void **data) {
     if (data == NULL) {
         fatal(MAP_MODULE, "attempting to load a NULL element");
     }
@@ -351,7 +405,7 @@ void map_load_element(FILE *in, map_element type, void **data) {
         return;
     }
     uint32_t kind;
-    if (!map_file_read_value(in, &kind)) {
+    if (!read_value(in, &kind)) {
         return;
     }
     if (kind != (uint32_t)type) {
@@ -371,26 +425,26 @@ void map_load_element(FILE *in, map_element type, void **data) {
         void *at = record + field->offset;
         if (field->kind == MAP_FIELD_VALUE) {
             uint32_t value;
-            map_file_read_value(in, &value);
+            read_value(in, &value);
             memcpy(at, &value, sizeof value);
         } else if (field->kind == MAP_FIELD_BUTTONS) {
-            map_load_element_list(in, MAP_BUTTON, (p_list *)at);
+            load_element_list(in, MAP_BUTTON, (p_list *)at);
         } else {
-            map_load_item_list(in, (p_list *)at);
+            load_item_list(in, (p_list *)at);
         }
     }
     *data = record;
 }
 
-void map_load_element_list(FILE *in, map_element type, p_list *element_list) {
+static void load_element_list(map_source *in, map_element type, p_list *element_list) {
     static const list_texts texts = {"attempting to load a NULL element list",
                                      "attempting to overload an element list",
                                      "cannot allocate buffer for an element_list list structure",
                                      "list size doesn't match the number of elements loaded"};
-    read_list(in, type, element_list, texts, element_bytes(type), map_load_element);
+    read_list(in, type, element_list, texts, element_bytes(type), load_element);
 }
 
-void map_load_character(FILE *in, p_map_character *data) {
+static void load_character(map_source *in, p_map_character *data) {
     if (data == NULL) {
         fatal(MAP_MODULE, "attempting to load a NULL character");
     }
@@ -402,13 +456,13 @@ void map_load_character(FILE *in, p_map_character *data) {
     if (character == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for a character structure");
     }
-    map_file_read_value(in, &character->UID);
+    read_value(in, &character->UID);
     character->type = (gfx_item)read_signed(in);
     character->name = read_text(in, "cannot allocate buffer for character attribute 'name'");
     *data = character;
 }
 
-void map_load_character_list(FILE *in, p_list *character_list) {
+static void load_character_list(map_source *in, p_list *character_list) {
     static const list_texts texts = {"attempting to load a NULL character list",
                                      "attempting to overload a character list",
                                      "cannot allocate buffer for a character list structure",
@@ -417,7 +471,7 @@ void map_load_character_list(FILE *in, p_list *character_list) {
     read_list(in, MAP_GROUND, character_list, texts, 12, read_character_entry);
 }
 
-void map_load_item(FILE *in, p_map_item *data) {
+static void load_item(map_source *in, p_map_item *data) {
     if (data == NULL) {
         fatal(MAP_MODULE, "attempting to load a NULL item");
     }
@@ -429,14 +483,14 @@ void map_load_item(FILE *in, p_map_item *data) {
     if (item == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for an item structure");
     }
-    map_file_read_value(in, &item->UID);
+    read_value(in, &item->UID);
     item->type = (gfx_item)read_signed(in);
     item->name = read_text(in, "cannot allocate buffer for item attribute 'name'");
     item->weight = read_signed(in);
     *data = item;
 }
 
-void map_load_item_list(FILE *in, p_list *item_list) {
+static void load_item_list(map_source *in, p_list *item_list) {
     static const list_texts texts = {"attempting to load a NULL item list",
                                      "attempting to overload an item list",
                                      "cannot allocate buffer for an item list structure",
@@ -446,10 +500,10 @@ void map_load_item_list(FILE *in, p_list *item_list) {
 }
 
 // The tile block in one read, each value then put in the host's order.
-static void read_tiles(FILE *in, map_element *tiles, int32_t count) {
+static void read_tiles(map_source *in, map_element *tiles, int32_t count) {
     size_t bytes = (size_t)count * 4;
     unsigned char *raw = (unsigned char *)tiles;
-    if (fread(raw, 1, bytes, in) != bytes) {
+    if (source_read(in, raw, bytes) != bytes) {
         error(MAP_MODULE, "write error");
         memset(raw, 0, bytes);
         return;
@@ -464,8 +518,8 @@ static void read_tiles(FILE *in, map_element *tiles, int32_t count) {
 
 // The grid of the header: both sides positive, and room left in the file
 // for every square's tile kind and presence flag.
-static bool read_grid(FILE *in, p_map level) {
-    if (!stream_ok(in)) {
+static bool read_grid(map_source *in, p_map level) {
+    if (!source_ok(in)) {
         return false;
     }
     if (level->xsize > 0 && level->ysize > 0) {
@@ -477,6 +531,70 @@ static bool read_grid(FILE *in, p_map level) {
     errorf(MAP_MODULE, "map size %d x %d does not fit in the file, map file is damaged",
            (int)level->xsize, (int)level->ysize);
     return false;
+}
+
+// The public readers: the same parser on the stream, which stays where
+// the parser left it.
+void map_load_element(FILE *in, map_element type, void **data) {
+    map_source source = stream_source(in);
+    load_element(&source, type, data);
+}
+
+void map_load_element_list(FILE *in, map_element type, p_list *element_list) {
+    map_source source = stream_source(in);
+    load_element_list(&source, type, element_list);
+}
+
+void map_load_character(FILE *in, p_map_character *data) {
+    map_source source = stream_source(in);
+    load_character(&source, data);
+}
+
+void map_load_character_list(FILE *in, p_list *character_list) {
+    map_source source = stream_source(in);
+    load_character_list(&source, character_list);
+}
+
+void map_load_item(FILE *in, p_map_item *data) {
+    map_source source = stream_source(in);
+    load_item(&source, data);
+}
+
+void map_load_item_list(FILE *in, p_list *item_list) {
+    map_source source = stream_source(in);
+    load_item_list(&source, item_list);
+}
+
+// The level of a file in the slot; `in` holds the whole file or streams it.
+static void load_level(map_source *in, p_map level) {
+    level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
+    level->level = read_signed(in);
+    level->xsize = read_signed(in);
+    level->ysize = read_signed(in);
+    level->initial_x = read_signed(in);
+    level->initial_y = read_signed(in);
+    level->initial_facing = (character_facing)read_signed(in);
+    if (!read_grid(in, level)) {
+        return;
+    }
+    int32_t count = level->xsize * level->ysize;
+    level->tiles = (map_element *)malloc(sizeof(map_element) * (size_t)count);
+    if (level->tiles == NULL) {
+        fatal(MAP_MODULE, "cannot allocate buffer for attribute 'tile'");
+    }
+    read_tiles(in, level->tiles, count);
+    level->elements = (void **)calloc((size_t)count, sizeof(void *));
+    if (level->elements == NULL) {
+        fatal(MAP_MODULE, "cannot allocate buffer for attribute 'elements'");
+    }
+    for (int32_t index = 0; index < count && source_ok(in); index++) {
+        uint32_t present;
+        read_value(in, &present);
+        if (present == 1) {
+            load_element(in, level->tiles[index], &level->elements[index]);
+        }
+    }
+    load_character_list(in, &level->characters);
 }
 
 void map_load(const char *datafile, int32_t map_index) {
@@ -505,35 +623,24 @@ void map_load(const char *datafile, int32_t map_index) {
     // In its slot from the start, so that a damaged file is freed by the
     // one deleter.
     maps_table[map_index] = level;
-    level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
-    level->level = read_signed(in);
-    level->xsize = read_signed(in);
-    level->ysize = read_signed(in);
-    level->initial_x = read_signed(in);
-    level->initial_y = read_signed(in);
-    level->initial_facing = (character_facing)read_signed(in);
-    if (read_grid(in, level)) {
-        int32_t count = level->xsize * level->ysize;
-        level->tiles = (map_element *)malloc(sizeof(map_element) * (size_t)count);
-        if (level->tiles == NULL) {
-            fatal(MAP_MODULE, "cannot allocate buffer for attribute 'tile'");
-        }
-        read_tiles(in, level->tiles, count);
-        level->elements = (void **)calloc((size_t)count, sizeof(void *));
-        if (level->elements == NULL) {
-            fatal(MAP_MODULE, "cannot allocate buffer for attribute 'elements'");
-        }
-        for (int32_t index = 0; index < count && stream_ok(in); index++) {
-            uint32_t present;
-            map_file_read_value(in, &present);
-            if (present == 1) {
-                map_load_element(in, level->tiles[index], &level->elements[index]);
-            }
-        }
-        map_load_character_list(in, &level->characters);
+    // The whole file in one read: a value at a time through the stream
+    // costs a call per value and a size query per list. Without the
+    // memory for it, the stream is read as it is.
+    map_source source = stream_source(in);
+    const uint64_t size = (uint64_t)status.st_size;
+    unsigned char *bytes = size <= SIZE_MAX ? (unsigned char *)malloc(size > 0 ? size : 1) : NULL;
+    if (bytes != NULL) {
+        // A file cut while it is read is parsed as far as it came.
+        source = map_source{NULL, bytes, fread(bytes, 1, size, in), 0, false};
+        fclose(in);
+        in = NULL;
     }
-    bool complete = stream_ok(in) && level->characters != NULL;
-    fclose(in);
+    load_level(&source, level);
+    bool complete = source_ok(&source) && level->characters != NULL;
+    free(bytes);
+    if (in != NULL) {
+        fclose(in);
+    }
     if (!complete) {
         errorf(MAP_MODULE, "map file %s is damaged, nothing loaded", shown);
         map_delete(map_index);
