@@ -38,9 +38,15 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L unit
 
+# The ten pictures of data/gfx/, drawn again by the picture generator.
+assets: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh-pictures
+	mkdir -p data/gfx
+	./$(BUILD)/tools/vrnh-pictures/vrnh-pictures data/gfx
+
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-	    $(wildcard tools/*.cpp tools/*.h bench/*.cpp)
+	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -31,14 +31,14 @@ display_set display = {NULL};
 bool redraw = false;
 bool first_time = false;
 bool draw_alternate = false;
-gfx_data_set gfx_data_table[] = {{RSC_UNKNOWN, NULL, 0, 0, NULL, 0, 0}};
+gfx_data_set gfx_data_table[RSC_UNKNOWN + 1] = {};
 void gfx_init() {}
 void gfx_reset() {}
 void gfx_clear(SDL_Surface *) {}
 void gfx_flush() {}
 void gfx_set_display(SDL_Surface *) {}
-SDL_Surface *gfx_get_resource_buffer(gfx_resources) {
-    return NULL;
+SDL_Surface *gfx_get_resource_buffer(gfx_resources resource) {
+    return resource >= 0 && resource < RSC_UNKNOWN ? gfx_data_table[resource].buffer : NULL;
 }
 int gfx_get_resource_width(gfx_resources) {
     return 0;
@@ -123,17 +123,6 @@ int get_framerate(FPS_manager *) {
     return 0;
 }
 void framerate_delay(FPS_manager *) {}
-
-// ----------------------------------------------------- section: piece tables
-
-const gfx_maze_square gfx_maze_squares[GFX_MAZE_SQUARES] = {};
-const gfx_panel_row gfx_panel_table[GFX_DOOR_STAGES][PANEL_ROW_SETS] = {};
-const gfx_piece gfx_background_piece = {};
-const gfx_piece gfx_doorway_piece = {};
-const gfx_piece gfx_button_piece = {};
-const gfx_data_item gfx_items_table[] = {{}};
-const gfx_piece gfx_keypad_piece = {};
-const gfx_keypad_arrow gfx_keypad_arrows[] = {{}};
 
 // ------------------------------------------------------------ section: world
 
@@ -220,10 +209,6 @@ void intro_reset() {}
 
 character_motion keypad_set = CMOTION_STANDING;
 character_motion keypad_old = CMOTION_STANDING;
-void gfx_render_maze() {}
-bool draw_door(const map_door *) {
-    return false;
-}
 void gfx_scene_display() {}
 void gfx_render_keypad() {}
 void maze_event_handler(const SDL_Event *) {}
