@@ -38,11 +38,13 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L unit
 
-# The ten pictures of data/gfx/, drawn again by the picture generator.
+# The ten pictures of data/gfx/, drawn again by the picture generator,
+# and a contact sheet of the boards and sample views to look them over.
 assets: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target vrnh-pictures
 	mkdir -p data/gfx
-	./$(BUILD)/tools/vrnh-pictures/vrnh-pictures data/gfx
+	./$(BUILD)/tools/vrnh-pictures/vrnh-pictures --contact-sheet $(BUILD)/contact-sheet.png data/gfx
+	@echo "contact sheet: $(BUILD)/contact-sheet.png"
 
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \

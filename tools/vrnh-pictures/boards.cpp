@@ -89,23 +89,38 @@ static double seam_distance(double v, double unit) {
 
 // -------------------------------------------------------- floor and ceiling
 
+// Where screen pixel (sx, sy) falls on the floor (or the ceiling): the
+// distance, the place across the centre column (0 to 1 within it), and
+// the size of one square there in pixels across and in rows. False past
+// the vanishing point.
+struct surface_point {
+    double d, u, width, rows;
+};
+
+static bool surface_locate(int sx, int sy, bool floor, surface_point *at) {
+    at->d = depth_of_row(sy + 0.5, floor, &at->rows);
+    if (at->d < 0) {
+        return false;
+    }
+    plane p = plane_at(at->d);
+    at->width = p.x1 - p.x0;
+    at->u = (sx + 0.5 - p.x0) / at->width;
+    return true;
+}
+
 // The floor is the same in both board sets: the pits, cut from the one
 // door board, carry the floor around their holes.
 static uint8_t floor_pixel(int sx, int sy) {
-    double rows;
-    double d = depth_of_row(sy + 0.5, true, &rows);
-    if (d < 0) {
+    surface_point at;
+    if (!surface_locate(sx, sy, true, &at)) {
         return shade(RAMP_FLOOR, 0);
     }
-    plane p = plane_at(d);
-    double width = p.x1 - p.x0;
-    double u = (sx + 0.5 - p.x0) / width;
     // Two flagstones each way per square.
-    double tu = u * 2, td = d * 2;
-    double b = light(d) *
+    double tu = at.u * 2, td = at.d * 2;
+    double b = light(at.d) *
                (0.86 + 0.08 * noise((int)floor(tu), (int)floor(td), 1) + 0.04 * noise(sx, sy, 2));
-    bool fine = width / 2 > 4 && rows / 2 > 3;
-    if (fine && (seam_distance(tu, width / 2) < 0.6 || seam_distance(td, rows / 2) < 0.6)) {
+    bool fine = at.width / 2 > 4 && at.rows / 2 > 3;
+    if (fine && (seam_distance(tu, at.width / 2) < 0.6 || seam_distance(td, at.rows / 2) < 0.6)) {
         b *= 0.5;
     }
     return shade(RAMP_FLOOR, b);
@@ -114,25 +129,21 @@ static uint8_t floor_pixel(int sx, int sy) {
 // Ceiling slabs between wooden beams; the second set shifts the beams by
 // half a square, so that a step shows.
 static uint8_t ceiling_pixel(int sx, int sy, int alternate) {
-    double rows;
-    double d = depth_of_row(sy + 0.5, false, &rows);
-    if (d < 0) {
+    surface_point at;
+    if (!surface_locate(sx, sy, false, &at)) {
         return shade(RAMP_CEILING, 0);
     }
-    plane p = plane_at(d);
-    double width = p.x1 - p.x0;
-    double u = (sx + 0.5 - p.x0) / width;
-    double beam = d + 0.5 * alternate + 0.1;
+    double beam = at.d + 0.5 * alternate + 0.1;
     if (frac(beam) < 0.2) {
-        double b = light(d) * (0.55 + 0.05 * noise(sx, sy, 3));
+        double b = light(at.d) * (0.55 + 0.05 * noise(sx, sy, 3));
         if (frac(beam) < 0.2 * 0.3) {
             b *= 1.3; // the near face of the beam catches the light
         }
         return shade(RAMP_WOOD, b);
     }
-    double b = light(d) * (0.8 + 0.06 * noise((int)floor(u * 2), (int)floor(beam), 4) +
-                           0.04 * noise(sx, sy, 5));
-    if (width / 2 > 4 && seam_distance(u * 2, width / 2) < 0.6) {
+    double b = light(at.d) * (0.8 + 0.06 * noise((int)floor(at.u * 2), (int)floor(beam), 4) +
+                              0.04 * noise(sx, sy, 5));
+    if (at.width / 2 > 4 && seam_distance(at.u * 2, at.width / 2) < 0.6) {
         b *= 0.55;
     }
     return shade(RAMP_CEILING, b);

@@ -175,7 +175,7 @@ static void draw_pit(image &img, const gfx_piece &p) {
                     colour = shade(RAMP_FLOOR, boards_light(near_d) * 0.45); // the near lip
                 } else if (f < 0.55) {
                     int course = (int)(f / 0.55 * 3);
-                    double b = boards_light(far_d) * 0.75 * (1 - f / 0.55);
+                    double b = boards_light(far_d) * 1.05 * (1 - f / 0.55);
                     if ((f / 0.55 * 3) - course < 0.2) {
                         b *= 0.5;
                     }

@@ -36,32 +36,40 @@ static void palette_ramp(rgb palette[256], const ramp &r) {
     }
 }
 
+// The colours that are not part of a ramp.
+struct fixed_colour {
+    uint8_t index;
+    rgb colour;
+};
+
+static const fixed_colour fixed_colours[] = {
+    {COL_WHITE, {255, 255, 255}},
+    {COL_GREY_LIGHT, {190, 190, 190}},
+    {COL_GREY, {128, 128, 128}},
+    {COL_GREY_DARK, {64, 64, 64}},
+    // Never the colour of a drawn pixel: a loud one shows any mistake.
+    {COL_KEY, {255, 0, 255}},
+    {COL_MARK_YELLOW, {255, 240, 0}},
+    {COL_MARK_CYAN, {0, 240, 255}},
+    {COL_MARK_GREEN, {40, 255, 60}},
+    {COL_MARK_ORANGE, {255, 140, 0}},
+    {COL_MARK_PINK, {255, 110, 200}},
+    {COL_SHEET_BACK, {24, 28, 40}},
+    {COL_CHECK_A, {70, 40, 70}},
+    {COL_CHECK_B, {50, 28, 50}},
+};
+
 void palette_build(rgb palette[256]) {
     for (int i = 0; i < 256; i++) {
         palette[i] = {0, 0, 0};
     }
-    palette[COL_WHITE] = {255, 255, 255};
-    palette[COL_GREY_LIGHT] = {190, 190, 190};
-    palette[COL_GREY] = {128, 128, 128};
-    palette[COL_GREY_DARK] = {64, 64, 64};
-    // Never the colour of a drawn pixel: a loud one shows any mistake.
-    palette[COL_KEY] = {255, 0, 255};
-    palette_ramp(palette, RAMP_STONE);
-    palette_ramp(palette, RAMP_FLOOR);
-    palette_ramp(palette, RAMP_CEILING);
-    palette_ramp(palette, RAMP_WOOD);
-    palette_ramp(palette, RAMP_IRON);
-    palette_ramp(palette, RAMP_RED);
-    palette_ramp(palette, RAMP_GOLD);
-    palette_ramp(palette, RAMP_BLUE);
-    palette[COL_MARK_YELLOW] = {255, 240, 0};
-    palette[COL_MARK_CYAN] = {0, 240, 255};
-    palette[COL_MARK_GREEN] = {40, 255, 60};
-    palette[COL_MARK_ORANGE] = {255, 140, 0};
-    palette[COL_MARK_PINK] = {255, 110, 200};
-    palette[COL_SHEET_BACK] = {24, 28, 40};
-    palette[COL_CHECK_A] = {70, 40, 70};
-    palette[COL_CHECK_B] = {50, 28, 50};
+    for (const fixed_colour &f : fixed_colours) {
+        palette[f.index] = f.colour;
+    }
+    for (const ramp *r : {&RAMP_STONE, &RAMP_FLOOR, &RAMP_CEILING, &RAMP_WOOD, &RAMP_IRON,
+                          &RAMP_RED, &RAMP_GOLD, &RAMP_BLUE}) {
+        palette_ramp(palette, *r);
+    }
 }
 
 image image_new(int w, int h, uint8_t fill) {
