@@ -51,6 +51,12 @@ assets: setup $(BUILD)/CMakeCache.txt
 	./$(BUILD)/tools/vrnh-pictures/vrnh-pictures --contact-sheet $(BUILD)/contact-sheet.png data/gfx
 	@echo "contact sheet: $(BUILD)/contact-sheet.png"
 
+# The approved maze scenes of tests/golden/, drawn anew from the shipped
+# pictures. Look at them before committing them.
+golden: build
+	VRNH_UPDATE_GOLDEN=1 ./$(BUILD)/tests/vrnh_unit_tests --gtest_filter='Scenes/Golden.*'
+	@echo "approved images written to tests/golden/"
+
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
 	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp)
