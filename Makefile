@@ -38,10 +38,11 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L unit
 
-# The enlargement against its write floor and SDL's own stretch; prints
-# the ratios at the end.
+# Every speed budget in one run, next to its floor or peer, with verdicts:
+# the microbenchmarks in a window on a private Xvfb, then start-up and
+# idle CPU of the real game.
 bench: build
-	./$(BUILD)/bench/vrnh_bench
+	python3 bench/run_bench.py --build-dir $(BUILD)
 
 # The ten pictures of data/gfx/, drawn again by the picture generator,
 # and a contact sheet of the boards and sample views to look them over.
@@ -59,7 +60,7 @@ golden: build
 
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp)
+	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp bench/*.h)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -405,3 +405,29 @@ TEST_F(MapFile, SavingAnEmptySlotOrLoadingIntoNothingStops) {
     EXPECT_FATAL(map_load_character(stdin, NULL),
                  fatal_line("game.map", "attempting to load a NULL character"));
 }
+
+// map_load parses the file from one read into memory: at every length a
+// built-in level can be cut to, the bounds hold (the sanitizer build reads
+// nothing past the bytes), one damage line is logged and nothing loads;
+// the whole file loads.
+TEST_F(MapFile, EveryCutOfALevelFileLoadsNothing) {
+    save_built_in_levels();
+    for (const char *level : {"saves/level0.map", "saves/level1.map"}) {
+        const bytes whole = read_file_bytes(level);
+        for (size_t length = 0; length < whole.size(); length++) {
+            write_file_bytes("data/maps/cut.map", bytes(whole.begin(), whole.begin() + length));
+            std::string out = stdout_of([] { map_load("data/maps/cut.map", 1); });
+            ASSERT_EQ(maps_table[1], nullptr) << level << " cut at " << length;
+            ASSERT_NE(out.find("vrnh:ERROR [module=game.map] map file data/maps/cut.map is "
+                               "damaged, nothing loaded\n"),
+                      std::string::npos)
+                << level << " cut at " << length << ":\n"
+                << out;
+            ASSERT_EQ(out.find("map loaded"), std::string::npos) << level << " cut at " << length;
+        }
+        write_file_bytes("data/maps/cut.map", whole);
+        map_load("data/maps/cut.map", 1);
+        ASSERT_NE(maps_table[1], nullptr) << level;
+        map_delete(1);
+    }
+}
