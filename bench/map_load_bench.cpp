@@ -81,11 +81,21 @@ int64_t file_size(const std::string &path) {
     return stat(path.c_str(), &status) == 0 ? (int64_t)status.st_size : 0;
 }
 
-void BM_MapLoad(benchmark::State &state) {
+// The level of the benchmark's side, counted in squares; empty (and the
+// benchmark skipped) without level 0.
+std::string level_file_or_skip(benchmark::State &state) {
     const int side = (int)state.range(0);
+    state.counters["squares"] = (double)side * side;
     const std::string path = level_file(side);
     if (path.empty()) {
         state.SkipWithError("cannot read data/maps/level0.map");
+    }
+    return path;
+}
+
+void BM_MapLoad(benchmark::State &state) {
+    const std::string path = level_file_or_skip(state);
+    if (path.empty()) {
         return;
     }
     for (auto _ : state) {
@@ -99,14 +109,11 @@ void BM_MapLoad(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * file_size(path));
-    state.counters["squares"] = (double)side * side;
 }
 
 void BM_ReadLevelFile(benchmark::State &state) {
-    const int side = (int)state.range(0);
-    const std::string path = level_file(side);
+    const std::string path = level_file_or_skip(state);
     if (path.empty()) {
-        state.SkipWithError("cannot read data/maps/level0.map");
         return;
     }
     std::vector<unsigned char> bytes((size_t)file_size(path));
@@ -120,7 +127,6 @@ void BM_ReadLevelFile(benchmark::State &state) {
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
-    state.counters["squares"] = (double)side * side;
 }
 
 BENCHMARK(BM_MapLoad)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
