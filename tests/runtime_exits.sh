@@ -5,7 +5,7 @@
 #
 #   runtime_exits.sh BINARY CASE
 #
-# Exit 77 (skipped) while the binary does not start up yet.
+# Exit 77 (skipped) while another copy of the game holds the lock.
 set -u
 binary=$1
 case_name=$2
@@ -62,12 +62,6 @@ done
 cd "$scratch" || exit 1
 rm -f "$lock"
 
-skip_unless_started() {
-    if grep -q "start-up is not built yet" "$scratch/out"; then
-        echo "the game does not start up yet"
-        exit 77
-    fi
-}
 
 case $case_name in
 bad_switch)
@@ -90,7 +84,6 @@ missing_picture)
     rm data/gfx/set1D.png
     "$binary" --skip-intro --nosound > "$scratch/out" 2>&1
     status=$?
-    skip_unless_started
     [ $status -eq 255 ] || fail "status $status, not 255"
     grep -qF "vrnh:FATAL ERROR [module=video] cannot load resource #5 from './data/gfx/set1D.png' (" \
         "$scratch/out" || fail "no message for set1D.png"
@@ -116,7 +109,6 @@ window_close)
     fi
     wait $game
     status=$?
-    skip_unless_started
     [ $status -eq 0 ] || fail "status $status, not 0"
     [ ! -e "$lock" ] || fail "$lock left behind"
     ;;
