@@ -137,6 +137,11 @@ void core_init() {
         lock_release();
         exit(-1);
     }
+    // The game's timers are polled from the main loop on SDL_GetTicks, which
+    // runs without the timer subsystem. That subsystem's thread, never used,
+    // wakes every millisecond: stopped again, an idle game costs next to
+    // nothing.
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
     atexit(SDL_Quit);
     SDL_WM_SetCaption(CORE_CAPTION, CORE_CAPTION);
 

@@ -110,8 +110,12 @@ TEST_F(Lock, StartUpTakesTheLockAndTeardownRemovesIt) {
     std::string log = init_logged();
     EXPECT_EQ(read_text(lock), own_pid_line());
     EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
-    EXPECT_TRUE(SDL_WasInit(SDL_INIT_TIMER));
     EXPECT_TRUE(SDL_WasInit(SDL_INIT_AUDIO));
+    // SDL's timer thread is not kept, and the clock still runs.
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_TIMER));
+    Uint32 before = SDL_GetTicks();
+    SDL_Delay(2);
+    EXPECT_GT(SDL_GetTicks(), before);
     char *title = NULL, *icon = NULL;
     SDL_WM_GetCaption(&title, &icon);
     EXPECT_STREQ(title, "Vornhelm - BeOS Edition");
@@ -130,7 +134,7 @@ TEST_F(Lock, StartUpTakesTheLockAndTeardownRemovesIt) {
 TEST_F(Lock, NoSoundLeavesAudioUnstarted) {
     app_options.nosound = 1;
     init_logged();
-    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_TIMER) == (SDL_INIT_VIDEO | SDL_INIT_TIMER));
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
 }
 
