@@ -54,10 +54,24 @@ fuzz: setup
 bench: build
 	./$(BUILD)/bench/vrnh_bench
 
+# The ten pictures of data/gfx/, drawn again by the picture generator,
+# and a contact sheet of the boards and sample views to look them over.
+assets: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh-pictures
+	mkdir -p data/gfx
+	./$(BUILD)/tools/vrnh-pictures/vrnh-pictures --contact-sheet $(BUILD)/contact-sheet.png data/gfx
+	@echo "contact sheet: $(BUILD)/contact-sheet.png"
+
+# The approved maze scenes of tests/golden/, drawn anew from the shipped
+# pictures. Look at them before committing them.
+golden: build
+	VRNH_UPDATE_GOLDEN=1 ./$(BUILD)/tests/vrnh_unit_tests --gtest_filter='Scenes/Golden.*'
+	@echo "approved images written to tests/golden/"
+
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
 	    tests/fuzz/*.cpp tests/fuzz/*.h \
-	    $(wildcard tools/*.cpp tools/*.h bench/*.cpp)
+	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

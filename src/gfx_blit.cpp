@@ -157,12 +157,16 @@ void gfx_enlarge(SDL_Surface *surface, int width, int height, int k) {
     }
 }
 
+// Rows go by the surface's pitch: it equals the width for every window the
+// game opens, and stays right for a surface whose rows are padded.
+static size_t pixel_offset(const SDL_Surface *surface, int x, int y) {
+    return (size_t)y * surface->pitch + (size_t)x * surface->format->BytesPerPixel;
+}
+
 uint8_t gfx_get_pixel(SDL_Surface *surface, int x, int y) {
-    const uint8_t *pixels = (const uint8_t *)surface->pixels;
-    return pixels[(y * surface->w + x) * surface->format->BytesPerPixel];
+    return ((const uint8_t *)surface->pixels)[pixel_offset(surface, x, y)];
 }
 
 void gfx_set_pixel(SDL_Surface *surface, int x, int y, uint8_t color) {
-    uint8_t *pixels = (uint8_t *)surface->pixels;
-    pixels[(y * surface->w + x) * surface->format->BytesPerPixel] = color;
+    ((uint8_t *)surface->pixels)[pixel_offset(surface, x, y)] = color;
 }

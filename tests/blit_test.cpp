@@ -170,3 +170,16 @@ TEST(Enlarge, ScalesOutsideTwoToFourChangeNothing) {
     }
     SDL_FreeSurface(s);
 }
+
+TEST(PixelAccess, RowsGoByThePitch) {
+    // 13 pixels wide: SDL pads each row to 16 bytes.
+    SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 13, 5, 8, 0, 0, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->pitch, 16);
+    memset(surface->pixels, 0, (size_t)surface->pitch * surface->h);
+    gfx_set_pixel(surface, 12, 4, 7);
+    EXPECT_EQ(((Uint8 *)surface->pixels)[4 * 16 + 12], 7);
+    EXPECT_EQ(gfx_get_pixel(surface, 12, 4), 7);
+    EXPECT_EQ(gfx_get_pixel(surface, 0, 4), 0);
+    SDL_FreeSurface(surface);
+}

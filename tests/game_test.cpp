@@ -150,7 +150,7 @@ TEST_F(Game, TheDoorButtonClosesAndOpensTheDoorStageByStage) {
 
     click(170, 75);
     EXPECT_EQ(door->motion, DMOTION_OPENING);
-    passes(20);
+    passes(30); // four steps of 300 ms
     EXPECT_EQ(door->stage, DOOR_OPENED);
     press(SDLK_KP5);
     expect_place({1, 9, CFACING_NORTH}, "open again");

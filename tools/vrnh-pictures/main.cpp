@@ -1,0 +1,56 @@
+// vrnh-pictures: draws the ten pictures of the game into a directory, and
+// on request a contact sheet of the maze boards and sample views.
+//
+//   vrnh-pictures [--contact-sheet FILE] [DIRECTORY]
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pictures.h"
+
+static int usage() {
+    fprintf(stderr, "usage: vrnh-pictures [--contact-sheet FILE] [DIRECTORY]\n");
+    return 2;
+}
+
+int main(int argc, char **argv) {
+    const char *directory = NULL;
+    const char *sheet = NULL;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--contact-sheet") == 0 && i + 1 < argc) {
+            sheet = argv[++i];
+        } else if (argv[i][0] != '-' && directory == NULL) {
+            directory = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (directory == NULL && sheet == NULL) {
+        return usage();
+    }
+
+    rgb palette[256];
+    palette_build(palette);
+    board_set set1 = boards_draw(1);
+    board_set set2 = boards_draw(0);
+    // In the order of the resource table.
+    const image pictures[] = {
+        set1.background,     set2.background, set1.walls,     set2.walls,    boards_draw_doors(),
+        boards_draw_spare(), screen_logo(),   screen_title(), screen_menu(), screen_credits(),
+    };
+    static_assert(sizeof(pictures) / sizeof(pictures[0]) == RSC_UNKNOWN, "one per resource");
+    const char *const files[] = {"set1A.png", "set2A.png", "set1B.png", "set2B.png", "set1C.png",
+                                 "set1D.png", "logo.png",  "title.png", "menu.png",  "credits.png"};
+
+    if (directory != NULL) {
+        for (int r = 0; r < RSC_UNKNOWN; r++) {
+            if (!png_write(std::string(directory) + "/" + files[r], pictures[r], palette)) {
+                return 1;
+            }
+        }
+    }
+    if (sheet != NULL && !sheet_write(sheet, pictures, palette)) {
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+// The picture generator's shared pieces: 8-bit images, the one palette,
+// the bitmap font and the drawers of each picture.
+#ifndef VRNH_PICTURES_H
+#define VRNH_PICTURES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx.h"
+
+constexpr int PICTURE_W = 320;
+constexpr int PICTURE_H = 240;
+
+struct image {
+    int w, h;
+    std::vector<uint8_t> pixels; // palette indices, row by row
+};
+
+struct rgb {
+    uint8_t r, g, b;
+};
+
+// ------------------------------------------------------------- the palette
+//
+// One palette for every picture: a few fixed colours, then ramps from
+// black to the full colour of each material, so that any brightness of a
+// material is one index.
+
+enum palette_colour : uint8_t {
+    COL_BLACK = 0,
+    COL_WHITE = 1,
+    COL_GREY_LIGHT = 2,
+    COL_GREY = 3,
+    COL_GREY_DARK = 4,
+    COL_KEY = GFX_KEY_INDEX, // undrawn pixels of the keyed boards
+    // colours of the contact sheet's outlines and labels
+    COL_MARK_YELLOW = 240,
+    COL_MARK_CYAN = 241,
+    COL_MARK_GREEN = 242,
+    COL_MARK_ORANGE = 243,
+    COL_MARK_PINK = 244,
+    COL_SHEET_BACK = 245,
+    COL_CHECK_A = 246,
+    COL_CHECK_B = 247,
+};
+
+struct ramp {
+    int first, count;
+    rgb full;
+};
+
+extern const ramp RAMP_STONE, RAMP_FLOOR, RAMP_CEILING, RAMP_WOOD, RAMP_IRON, RAMP_RED, RAMP_GOLD,
+    RAMP_BLUE;
+
+// The ramp's index for a brightness from 0 (black) to 1 (full colour).
+uint8_t shade(const ramp &r, double brightness);
+
+void palette_build(rgb palette[256]);
+
+// ------------------------------------------------------------ raster work
+
+image image_new(int w, int h, uint8_t fill);
+void image_set(image &img, int x, int y, uint8_t colour); // clipped
+uint8_t image_get(const image &img, int x, int y);
+void image_fill(image &img, int x, int y, int w, int h, uint8_t colour);
+void image_frame(image &img, int x, int y, int w, int h, uint8_t colour);
+void image_paste(image &target, const image &source, int x, int y);
+
+// A deterministic hash of a few integers, for texture noise.
+uint32_t noise_hash(int a, int b, int c);
+// The same as a number from -1 to 1.
+double noise(int a, int b, int c);
+
+// Writes an 8-bit palettized PNG; false with a message on failure.
+bool png_write(const std::string &path, const image &img, const rgb palette[256]);
+
+// ------------------------------------------------------------ the letters
+
+constexpr int FONT_W = 5; // a glyph's cell, without spacing
+constexpr int FONT_H = 7;
+
+// Draws text with its top-left corner at (x, y), each font pixel a
+// scale by scale block; returns the width drawn.
+int text_draw(image &img, int x, int y, const char *text, int scale, uint8_t colour);
+int text_width(const char *text, int scale);
+// Centred on x, with a shadow one block down and right.
+void text_centred(image &img, int x, int y, const char *text, int scale, uint8_t colour,
+                  uint8_t shadow);
+
+// --------------------------------------------------------------- drawers
+
+struct board_set {
+    image background; // set1A / set2A: the empty view and the keypad
+    image walls;      // set1B / set2B
+};
+
+// The two board sets differ in the phase of the stonework only: 0 or 1.
+board_set boards_draw(int alternate);
+image boards_draw_doors(); // set1C, tools/vrnh-pictures/doors.cpp
+image boards_draw_spare(); // set1D
+
+// The corridor, for the door board: the floor at a screen pixel (both
+// sets alike), the light at a distance, the distance at which the floor
+// is seen at screen row y, and the floor's span across the centre column
+// at a distance.
+uint8_t boards_floor_pixel(int sx, int sy);
+double boards_light(double d);
+double boards_floor_depth(double y);
+void boards_floor_span(double d, double *x0, double *x1);
+
+image screen_logo();
+image screen_title();
+image screen_menu();
+image screen_credits();
+
+// The contact sheet: each board with its pieces outlined and named, and
+// views composed by the maze view from sample squares.
+bool sheet_write(const std::string &path, const image boards[5], const rgb palette[256]);
+
+#endif

@@ -1,0 +1,151 @@
+// The full-screen pictures: the logo and the title of the intro, the menu
+// and the credits. Only the top 200 rows show at the default height, so
+// everything that must be read stays above row 190.
+#include <cmath>
+
+#include "pictures.h"
+
+constexpr int VISIBLE_H = 200;
+
+// A dim wall of large blocks behind the text.
+static void backdrop(image &img, double brightness) {
+    for (int y = 0; y < img.h; y++) {
+        int course = y / 12;
+        for (int x = 0; x < img.w; x++) {
+            int shifted = x + (course % 2) * 12;
+            int block = shifted / 24;
+            bool mortar = y % 12 == 0 || shifted % 24 == 0;
+            double b =
+                brightness * (0.85 + 0.1 * noise(block, course, 60) + 0.05 * noise(x, y, 61));
+            if (mortar) {
+                b *= 0.5;
+            }
+            image_set(img, x, y, shade(RAMP_STONE, b));
+        }
+    }
+}
+
+// A bevelled frame of iron.
+static void plate(image &img, int x, int y, int w, int h, const ramp &face, double b) {
+    image_fill(img, x, y, w, h, shade(face, b));
+    image_fill(img, x, y, w, 1, shade(face, b * 1.4));
+    image_fill(img, x, y, 1, h, shade(face, b * 1.4));
+    image_fill(img, x, y + h - 1, w, 1, shade(face, b * 0.5));
+    image_fill(img, x + w - 1, y, 1, h, shade(face, b * 0.5));
+}
+
+// Big letters in gold with a dark outline.
+static void title_text(image &img, int cx, int y, const char *text, int scale) {
+    int left = cx - text_width(text, scale) / 2;
+    uint8_t outline = shade(RAMP_RED, 0.2);
+    for (int dy = -1; dy <= 2; dy++) {
+        for (int dx = -1; dx <= 2; dx++) {
+            text_draw(img, left + dx, y + dy, text, scale, outline);
+        }
+    }
+    text_draw(img, left, y, text, scale, shade(RAMP_GOLD, 0.95));
+    // the lower half of every letter a shade darker, like cast metal
+    for (int j = y + FONT_H * scale / 2; j < y + FONT_H * scale; j++) {
+        for (int i = left; i < left + text_width(text, scale); i++) {
+            if (image_get(img, i, j) == shade(RAMP_GOLD, 0.95)) {
+                image_set(img, i, j, shade(RAMP_GOLD, 0.75));
+            }
+        }
+    }
+}
+
+image screen_logo() {
+    image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
+    // The team's mark: a helm in a ring.
+    const int cx = 160, cy = 72;
+    for (int y = cy - 44; y <= cy + 44; y++) {
+        for (int x = cx - 44; x <= cx + 44; x++) {
+            double r = hypot(x - cx, y - cy);
+            if (r <= 42 && r >= 37) {
+                image_set(img, x, y, shade(RAMP_GOLD, r > 40 ? 0.6 : 0.9));
+            }
+            // the helm: a dome over a brow, a slit for the eyes, cheeks
+            double dx = fabs(x - cx + 0.5);
+            bool dome = y < cy && hypot(x - cx + 0.5, y - cy) < 24;
+            bool face = y >= cy && y < cy + 22 && dx < 24 - (y - cy) * 0.35;
+            bool slit = y >= cy + 2 && y < cy + 6 && dx < 18 && dx > 2;
+            bool nose = y >= cy && y < cy + 16 && dx <= 2;
+            if ((dome || face) && !slit) {
+                double b = 0.45 + 0.4 * (1 - (x - cx + 24) / 48.0);
+                if (nose) {
+                    b = 0.95;
+                }
+                image_set(img, x, y, shade(RAMP_IRON, b));
+            }
+            if (y == cy - 1 && dx < 24) {
+                image_set(img, x, y, shade(RAMP_GOLD, 0.8));
+            }
+        }
+    }
+    text_centred(img, 160, 128, "THE VORNHELM TEAM", 2, COL_WHITE, COL_GREY_DARK);
+    text_centred(img, 160, 152, "PRESENTS", 1, COL_GREY_LIGHT, COL_GREY_DARK);
+    return img;
+}
+
+image screen_title() {
+    image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
+    backdrop(img, 0.2);
+    plate(img, 20, 40, 280, 100, RAMP_IRON, 0.18);
+    title_text(img, 160, 58, "VORNHELM", 5);
+    text_centred(img, 160, 112, "INTO THE HALLS OF STONE", 1, COL_GREY_LIGHT, COL_BLACK);
+    text_centred(img, 160, 165, "BEOS EDITION", 2, shade(RAMP_GOLD, 0.8), COL_BLACK);
+    return img;
+}
+
+image screen_menu() {
+    image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
+    backdrop(img, 0.22);
+    title_text(img, 160, 8, "VORNHELM", 3);
+
+    // The play button at the box the menu answers clicks in.
+    const int bx = 245, by = 44, bw = 11, bh = 13;
+    plate(img, 20, 38, 280, 26, RAMP_IRON, 0.2);
+    text_draw(img, 60, 44, "START A GAME", 2, COL_WHITE);
+    plate(img, bx, by, bw, bh, RAMP_RED, 0.75);
+    for (int j = 0; j < 7; j++) {
+        int half = j < 4 ? j : 6 - j;
+        image_fill(img, bx + 4, by + 3 + j, half + 1, 1, shade(RAMP_GOLD, 1.0));
+    }
+    text_draw(img, bx + bw + 4, by + 3, "PLAY", 1, shade(RAMP_GOLD, 0.95));
+
+    plate(img, 40, 84, 240, 76, RAMP_IRON, 0.16);
+    text_centred(img, 160, 94, "KEYS", 2, shade(RAMP_GOLD, 0.9), COL_BLACK);
+    text_draw(img, 60, 116, "ENTER", 1, COL_WHITE);
+    text_draw(img, 120, 116, "PLAY", 1, COL_GREY_LIGHT);
+    text_draw(img, 60, 128, "ESC", 1, COL_WHITE);
+    text_draw(img, 120, 128, "QUIT", 1, COL_GREY_LIGHT);
+    text_draw(img, 60, 140, "KEYPAD", 1, COL_WHITE);
+    text_draw(img, 120, 140, "WALK AND TURN", 1, COL_GREY_LIGHT);
+
+    text_centred(img, 160, 180, "CLICK PLAY OR PRESS ENTER", 1, COL_GREY_LIGHT, COL_BLACK);
+    return img;
+}
+
+image screen_credits() {
+    image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
+    backdrop(img, 0.14);
+    title_text(img, 160, 10, "VORNHELM", 4);
+    struct line {
+        const char *text;
+        bool heading;
+    };
+    static const line lines[] = {
+        {"MADE BY", true},  {"THE VORNHELM TEAM", false},
+        {"PICTURES", true}, {"DRAWN BY OUR OWN GENERATOR", false},
+        {"LEVELS", true},   {"BUILT BY OUR OWN LEVEL TOOL", false},
+    };
+    int y = 56;
+    for (const line &l : lines) {
+        text_centred(img, 160, y, l.text, 1,
+                     l.heading ? shade(RAMP_GOLD, 0.85) : (uint8_t)COL_WHITE, COL_BLACK);
+        y += l.heading ? 12 : 20;
+    }
+    text_centred(img, 160, 168, "THANK YOU FOR PLAYING", 2, COL_GREY_LIGHT, COL_BLACK);
+    static_assert(168 + FONT_H * 2 < VISIBLE_H, "the last line shows at the default height");
+    return img;
+}
