@@ -2,12 +2,11 @@
 // door-button clicks, inventory visits, level changes and games started
 // afresh, through the real main loop on the fake clock. Every action
 // leaves the program in a state a player could be in, and after the first
-// few games nothing grows: not the heap, the timers, the stack or the
-// event queue. The sanitizer build adds its leak check at exit.
+// first game nothing grows: not the game's heap, the timers, the stack or
+// the event queue. The sanitizer build adds its leak check at exit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "core.h"
 #include "game.h"
 #include "gfx.h"
+#include "heap_count.h"
 #include "session.h"
 
 namespace {
@@ -65,8 +65,7 @@ class Soak : public SessionTest {
     }
 
     void act() {
-        static const SDLKey keys[] = {SDLK_KP1, SDLK_KP2, SDLK_KP3,
-                                      SDLK_KP4, SDLK_KP5, SDLK_KP6};
+        static const SDLKey keys[] = {SDLK_KP1, SDLK_KP2, SDLK_KP3, SDLK_KP4, SDLK_KP5, SDLK_KP6};
         // The centres of the on-screen keypad's six arrows.
         static const int arrows[][2] = {{246, 135}, {275, 135}, {304, 135},
                                         {246, 157}, {275, 157}, {304, 157}};
@@ -104,7 +103,8 @@ class Soak : public SessionTest {
             passes(1 + below(8)); // doors move on while nothing is pressed
             break;
         }
-        out.clear();
+        // Its buffer too: kept, it would grow to the longest output yet.
+        std::string().swap(out);
     }
 
     void play_one_game(int actions) {
@@ -127,7 +127,7 @@ class Soak : public SessionTest {
         EXPECT_EQ(team.map, nullptr);
         EXPECT_EQ(timers_list.size, 0u);
         EXPECT_EQ(SDL_PollEvent(NULL), 0) << "the queue is drained";
-        out.clear();
+        std::string().swap(out);
     }
 };
 
@@ -143,27 +143,21 @@ int soak_games() {
 
 TEST_F(Soak, ThousandsOfActionsOverManyGamesLeaveNothingBehind) {
     const int games = soak_games();
-    const int warm_up = games < 8 ? 1 : 4;
     const int actions_per_game = 60;
-    size_t heap_after_warm_up = 0;
+    // Back in the menu after each game, the game holds what it held after
+    // the first: every level, list, record and timer of a game is freed.
+    heap_count after_first = {};
     for (int game = 0; game < games; game++) {
         SCOPED_TRACE("game " + std::to_string(game));
         play_one_game(actions_per_game);
         if (HasFatalFailure()) {
             return;
         }
-        if (game + 1 == warm_up) {
-            heap_after_warm_up = mallinfo2().uordblks;
+        heap_count now = heap_in_use();
+        if (game == 0) {
+            after_first = now;
         }
+        ASSERT_EQ(now.blocks, after_first.blocks);
+        ASSERT_EQ(now.bytes, after_first.bytes);
     }
-    size_t heap_at_end = mallinfo2().uordblks;
-    // The allocator's own rounding and gtest's output buffers move a few
-    // hundred bytes; a leak of one small block a game or an action shows.
-    EXPECT_LE(heap_at_end, heap_after_warm_up + 4096)
-        << "heap in use after " << warm_up << " games: " << heap_after_warm_up << ", after "
-        << games << ": " << heap_at_end;
-    RecordProperty("heap_after_warm_up", std::to_string(heap_after_warm_up));
-    RecordProperty("heap_at_end", std::to_string(heap_at_end));
-    printf("heap after %d games %zu, after %d games %zu\n", warm_up, heap_after_warm_up, games,
-           heap_at_end);
 }
