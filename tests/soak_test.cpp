@@ -6,7 +6,6 @@
 // the event queue. The sanitizer build adds its leak check at exit.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -131,18 +130,10 @@ class Soak : public SessionTest {
     }
 };
 
-// The number of games: VRNH_SOAK_GAMES when set (the run under valgrind
-// plays fewer), else 40.
-int soak_games() {
-    const char *games = getenv("VRNH_SOAK_GAMES");
-    int count = games != NULL ? atoi(games) : 0;
-    return count > 0 ? count : 40;
-}
-
 } // namespace
 
 TEST_F(Soak, ThousandsOfActionsOverManyGamesLeaveNothingBehind) {
-    const int games = soak_games();
+    const int games = 100;
     const int actions_per_game = 60;
     // Back in the menu after each game, the game holds what it held after
     // the first: every level, list, record and timer of a game is freed.
