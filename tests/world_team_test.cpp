@@ -1,9 +1,9 @@
 // The party, the two lookups of the squares around it, and the team file.
 #include <gtest/gtest.h>
 
-#include "IO.h"
 #include "death.h"
 #include "gfx.h"
+#include "maze_keys.h"
 #include "game.h"
 #include "scratch.h"
 #include "world.h"
@@ -338,17 +338,10 @@ TEST_F(TeamFile, PlacesAtTheEndsOfTheRangeSeeWallsAndGoNowhere) {
                 EXPECT_EQ(element, nullptr);
             }
         }
-        for (SDLKey key : {SDLK_KP5, SDLK_KP2, SDLK_KP1, SDLK_KP3, SDLK_KP4, SDLK_KP6}) {
-            SDL_GetKeyState(NULL)[key] = 1;
-            SDL_SetModState(KMOD_NONE);
-            IO_key_get_status();
-            SDL_Event event = {};
-            event.type = SDL_KEYDOWN;
-            event.key.keysym.sym = key;
-            stdout_of([&] { maze_event_handler(&event); });
-            SDL_GetKeyState(NULL)[key] = 0;
-            EXPECT_EQ(team.position.x, c.x) << SDL_GetKeyName(key);
-            EXPECT_EQ(team.position.y, c.y) << SDL_GetKeyName(key);
+        for (const SDLKey *key = test_maze_keys; *key != SDLK_UNKNOWN; key++) {
+            stdout_of([&] { test_maze_key(*key); });
+            EXPECT_EQ(team.position.x, c.x) << SDL_GetKeyName(*key);
+            EXPECT_EQ(team.position.y, c.y) << SDL_GetKeyName(*key);
         }
         EXPECT_EQ((uint32_t)team.position.facing, c.facing & 3)
             << "a quarter left, then a quarter right";

@@ -8,7 +8,7 @@
 
 #include "fuzz_input.h"
 #include "game.h"
-#include "IO.h"
+#include "maze_keys.h"
 
 static p_map shipped[MAPS_COUNT];
 
@@ -41,16 +41,8 @@ static void look_around() {
 // Every key of the maze, pressed once: steps from the loaded place,
 // through stairs and pits where the levels have them.
 static void walk_and_turn() {
-    const SDLKey keys[] = {SDLK_KP5, SDLK_KP2, SDLK_KP1, SDLK_KP3, SDLK_KP4, SDLK_KP6};
-    for (SDLKey key : keys) {
-        SDL_GetKeyState(NULL)[key] = 1;
-        SDL_SetModState(KMOD_NONE);
-        IO_key_get_status();
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = key;
-        maze_event_handler(&event);
-        SDL_GetKeyState(NULL)[key] = 0;
+    for (const SDLKey *key = test_maze_keys; *key != SDLK_UNKNOWN; key++) {
+        test_maze_key(*key);
         look_around();
     }
 }
