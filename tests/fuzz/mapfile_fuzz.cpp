@@ -1,17 +1,45 @@
 // The level reader against any bytes: it loads a map or nothing, never
 // reads or writes out of bounds, frees all it built, and what it loads is
 // a map the writer and the reader agree on (written out and read back, it
-// writes out the same bytes again).
+// writes out the same bytes again) and the maze view can draw from its
+// start square, facing each way.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
+#include "core.h"
 #include "fuzz_input.h"
 #include "game.h"
+#include "gfx.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_quiet();
+    // A window of the dummy driver and the shipped pictures, which the
+    // game finds under ./data/gfx/.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char here[4096];
+    if (getcwd(here, sizeof here) == NULL || chdir(VRNH_SOURCE_DIR) != 0 ||
+        SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "cannot start the video\n");
+        abort();
+    }
+    gfx_init();
+    if (chdir(here) != 0) {
+        abort();
+    }
     return 0;
+}
+
+static void draw_from_the_start(p_map level) {
+    team.map = level;
+    for (int facing = CFACING_NORTH; facing <= CFACING_WEST; facing++) {
+        team.position = {level->initial_x, level->initial_y, level->level, (character_facing)facing,
+                         CMOTION_STANDING};
+        gfx_render_maze();
+    }
+    team.map = NULL;
 }
 
 // The loaded map as the game sees it: every square through the party's
@@ -37,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     map_load(fuzz_file_of(data, size), 0);
     if (maps_table[0] != NULL) {
         walk_squares(maps_table[0]);
+        draw_from_the_start(maps_table[0]);
         std::vector<uint8_t> first = written_back(0);
         map_load(fuzz_file_of(first.data(), first.size()), 1);
         if (maps_table[1] == NULL) {
