@@ -3,6 +3,10 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+# Seconds each reader's fuzzer runs: `make fuzz` as long as asked, `make
+# test` a bounded half minute.
+FUZZ_SECONDS      ?= 300
+TEST_FUZZ_SECONDS ?= 25
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the build in CI.
 WERROR     := $(if $(CI),ON,OFF)
@@ -27,6 +31,7 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan-tests
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 # The unit tests once more, built with address and undefined-behaviour
 # sanitizers.
@@ -37,6 +42,12 @@ asan-tests: setup
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L unit
+
+# The level and team readers under libFuzzer with address and
+# undefined-behaviour sanitizers (clang, build-fuzz/); fails on any crash,
+# leak, hang or oversized allocation.
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) VRNH_WERROR=$(WERROR) sh scripts/fuzz
 
 # Every speed budget in one run, next to its floor or peer, with verdicts:
 # the microbenchmarks in a window on a private Xvfb, then start-up and
@@ -60,7 +71,8 @@ golden: build
 
 format:
 	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
+	    tests/fuzz/*.cpp tests/fuzz/*.h \
 	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp bench/*.h)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -114,8 +114,15 @@ static bool maze_apply(character_motion motion) {
         if (!movements_lookup(motion, position.facing, &step)) {
             return false;
         }
+        // A place read from a file may lie at the very ends of the 32-bit
+        // range; a step beyond it leaves every map, which refuses it.
         const compass_step &d = compass_steps[step];
-        return move_character(position.x + d.dx, position.y + d.dy, motion);
+        const int64_t new_x = (int64_t)position.x + d.dx;
+        const int64_t new_y = (int64_t)position.y + d.dy;
+        if (new_x < INT32_MIN || new_x > INT32_MAX || new_y < INT32_MIN || new_y > INT32_MAX) {
+            return false;
+        }
+        return move_character((int32_t)new_x, (int32_t)new_y, motion);
     }
     case CMOTION_TURNING_LEFT:
         position.facing = facing_turned(position.facing, -1);

@@ -20,5 +20,7 @@ const char *facing(character_facing direction) {
 }
 
 character_facing facing_turned(character_facing current, int delta) {
-    return (character_facing)(((int)current + delta) & 3);
+    // In unsigned arithmetic: a facing read from a file may be any 32-bit
+    // value, and the two low bits are the same either way.
+    return (character_facing)(((uint32_t)current + (uint32_t)delta) & 3);
 }

@@ -90,8 +90,11 @@ void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element) {
 
 void map_get_tile_relative(int32_t front_switch, int32_t side_switch, map_element *tile,
                            void **element) {
-    int32_t x = team.position.x;
-    int32_t y = team.position.y;
+    // The party's place comes from level and team files and may lie at the
+    // very ends of the 32-bit range: the offset is added in 64 bits, and a
+    // square beyond the range lies outside every map.
+    int64_t x = team.position.x;
+    int64_t y = team.position.y;
     switch (team.position.facing) {
     case CFACING_NORTH:
         x += front_switch;
@@ -112,5 +115,10 @@ void map_get_tile_relative(int32_t front_switch, int32_t side_switch, map_elemen
     default:
         break;
     }
-    map_get_tile(x, y, tile, element);
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+        *tile = MAP_WALL;
+        *element = NULL;
+        return;
+    }
+    map_get_tile((int32_t)x, (int32_t)y, tile, element);
 }

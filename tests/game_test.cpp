@@ -16,8 +16,8 @@
 #include "intro.h"
 #include "scratch.h"
 #include "sdl_input.h"
+#include "session.h"
 #include "stack_setup.h"
-#include "test_pictures.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -32,94 +32,7 @@ int count_of(const std::string &text, const std::string &part) {
     return count;
 }
 
-// The program as it stands in the menu, on the tests' own pictures and the
-// shipped levels, driven pass by pass on a fake clock.
-class Game : public testing::Test {
-  protected:
-    ScratchDir scratch;
-    FakeClock clock{10000};
-    core_loop_state state;
-    const char *saved_lock_dir = core_lock_dir;
-    std::string out; // what the passes printed
-
-    void SetUp() override {
-        core_lock_dir = scratch.path().c_str();
-        write_test_pictures();
-        for (const char *level : {"data/maps/level0.map", "data/maps/level1.map"}) {
-            write_file_bytes(scratch.file(level), read_file_bytes(source_dir() + "/" + level));
-        }
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        open_video(1);
-        list_init(&timers_list);
-        init_framerate(&FPS_sync);
-        set_framerate(&FPS_sync, 20);
-        test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
-        core_loop_begin(&state);
-        timers_unlock();
-        passes(1); // the menu's first pass
-    }
-    void TearDown() override {
-        CaptureStdout();
-        while (game_handler_stack_pointer > 1) {
-            pop_game_handler();
-        }
-        timers_flush();
-        timers_lock();
-        IO_reset();
-        gfx_reset();
-        GetCapturedStdout();
-        reset_game_handler_stack();
-        keypad_set = keypad_old = CMOTION_STANDING;
-        draw_alternate = false;
-        core_lock_dir = saved_lock_dir;
-        SDL_Quit();
-    }
-
-    void open_video(int scale) {
-        CaptureStdout();
-        if (screen != NULL) {
-            IO_reset();
-            gfx_reset();
-        }
-        video_options.scale = scale;
-        gfx_init();
-        IO_init();
-        GetCapturedStdout();
-        test_drain_events();
-    }
-
-    void passes(int count) {
-        CaptureStdout();
-        for (int i = 0; i < count; i++) {
-            core_loop_pass(&state);
-        }
-        out += GetCapturedStdout();
-    }
-    // A key held over a pass and released, as a player presses it.
-    void press(SDLKey key, SDLMod mod = KMOD_NONE) {
-        test_press_key(key, mod);
-        passes(1);
-        test_release_key(key, mod);
-        passes(1);
-    }
-    // A click at logical (x, y), in window pixels at the current scale.
-    void click(int x, int y, int button = 1) {
-        int s = video_options.scale;
-        test_press_button(button, x * s + s / 2, y * s + s / 2);
-        passes(1);
-        test_release_button(button, x * s, y * s);
-        passes(1);
-    }
-    void start_game() {
-        press(SDLK_RETURN);
-        ASSERT_EQ(get_current_game_handler(), GHANDLER_MAZE);
-        passes(3); // let the keypad settle
-        out.clear();
-    }
-    static const map_door *door_at(int x, int y) {
-        return (const map_door *)maps_table[0]->elements[y * maps_table[0]->xsize + x];
-    }
-};
+class Game : public SessionTest {};
 
 struct Place {
     int32_t x, y;

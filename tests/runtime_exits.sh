@@ -3,12 +3,24 @@
 # working directory: each ends with its status and leaves no lock file of
 # its own behind (and a lock file of someone else's untouched).
 #
-#   runtime_exits.sh BINARY CASE
+#   runtime_exits.sh BINARY CASE [SUPPRESSIONS]
+#
+# With SUPPRESSIONS (a file of valgrind suppressions for the system
+# libraries), the game runs under valgrind's memcheck, and any error or
+# definite leak it reports fails the case.
 #
 # Exit 77 (skipped) while another copy of the game holds the lock.
 set -u
 binary=$1
 case_name=$2
+suppressions=${3:-}
+runner=()
+patience=100 # tenths of a second for the menu to come up
+if [ -n "$suppressions" ]; then
+    runner=(valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=definite
+        --errors-for-leak-kinds=definite --suppressions="$suppressions" --log-file=memcheck.log)
+    patience=600
+fi
 lock=/tmp/vrnh.pid
 
 scratch=$(mktemp -d)
@@ -34,7 +46,27 @@ fail() {
     echo "FAIL: $*"
     echo "--- output:"
     cat "$scratch/out"
+    if [ -f "$scratch/memcheck.log" ]; then
+        echo "--- memcheck:"
+        cat "$scratch/memcheck.log"
+    fi
     exit 1
+}
+
+# The status 99 is memcheck's own.
+expect_status() {
+    [ "$status" -ne 99 ] || fail "memcheck found errors"
+    [ "$status" -eq "$1" ] || fail "status $status, not $1"
+}
+
+# Waits for a line of the game's output while the game runs.
+wait_for_line() {
+    for _ in $(seq $patience); do
+        grep -q "$1" "$scratch/out" && return 0
+        kill -0 "$game" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
 }
 
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
@@ -67,41 +99,39 @@ case $case_name in
 bad_switch)
     # Stops while the switches are read: a lock that is not ours stays.
     echo "$$" > "$lock"
-    "$binary" --scale 9 > "$scratch/out" 2>&1
+    "${runner[@]}" "$binary" --scale 9 > "$scratch/out" 2>&1
     status=$?
-    [ $status -eq 255 ] || fail "status $status, not 255"
+    expect_status 255
     grep -q "unauthorized value for scale" "$scratch/out" || fail "no scale message"
     [ "$(cat "$lock" 2>/dev/null)" = "$$" ] || fail "the foreign lock file was changed"
     ;;
 version)
-    "$binary" --version > "$scratch/out" 2>&1
+    "${runner[@]}" "$binary" --version > "$scratch/out" 2>&1
     status=$?
-    [ $status -eq 0 ] || fail "status $status, not 0"
+    expect_status 0
     grep -q "Vornhelm - BeOS Edition" "$scratch/out" || fail "no version text"
     [ ! -e "$lock" ] || fail "$lock left behind"
     ;;
 missing_picture)
     rm data/gfx/set1D.png
-    "$binary" --skip-intro --nosound > "$scratch/out" 2>&1
+    "${runner[@]}" "$binary" --skip-intro --nosound > "$scratch/out" 2>&1
     status=$?
-    [ $status -eq 255 ] || fail "status $status, not 255"
+    expect_status 255
     grep -qF "vrnh:FATAL ERROR [module=video] cannot load resource #5 from './data/gfx/set1D.png' (" \
         "$scratch/out" || fail "no message for set1D.png"
     [ ! -e "$lock" ] || fail "$lock left behind"
     ;;
-window_close)
+window_close | full_run_close)
     # SDL turns SIGTERM into a window close. It is sent once the menu is
-    # up, so that no screen's entry flushes it away.
-    "$binary" --skip-intro --nosound > "$scratch/out" 2>&1 &
+    # up, so that no screen's entry flushes it away; the full run plays
+    # the intro first.
+    skip=--skip-intro
+    [ "$case_name" = window_close ] || skip=
+    "${runner[@]}" "$binary" $skip --nosound > "$scratch/out" 2>&1 &
     game=$!
-    for _ in $(seq 100); do
-        grep -q "\[module=menu\] module init completed" "$scratch/out" && break
-        kill -0 $game 2>/dev/null || break
-        sleep 0.1
-    done
     if kill -0 $game 2>/dev/null; then
-        grep -q "\[module=menu\] module init completed" "$scratch/out" || {
-            kill -9 $game
+        wait_for_line "redrawed MENU" || {
+            kill -9 $game 2>/dev/null
             fail "the menu never came up"
         }
         [ "$(cat "$lock" 2>/dev/null)" = "$game" ] || fail "the lock does not name the game"
@@ -109,7 +139,7 @@ window_close)
     fi
     wait $game
     status=$?
-    [ $status -eq 0 ] || fail "status $status, not 0"
+    expect_status 0
     [ ! -e "$lock" ] || fail "$lock left behind"
     ;;
 *)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "death.h"
+#include "gfx.h"
+#include "maze_keys.h"
 #include "game.h"
 #include "scratch.h"
 #include "world.h"
@@ -301,4 +303,50 @@ TEST_F(TeamFile, AShortFileOrAFailedOpenChangesNothing) {
     EXPECT_EQ(out, "vrnh:INFO [module=game.team] saving team..\n"
                    "vrnh:ERROR [module=game.team] cannot save team to file "
                    "no-such-dir/party.team\n");
+}
+
+// Team files the fuzzer found, each a place at an end of the 32-bit range
+// (tests/fixtures/team_*.team). Wherever the file puts the party, the
+// squares around it are walls unless they lie on the map, and every step
+// and turn of the maze works without overflowing a coordinate or a facing
+// (the sanitizer build stops on any that does).
+TEST_F(TeamFile, PlacesAtTheEndsOfTheRangeSeeWallsAndGoNowhere) {
+    struct Case {
+        const char *file;
+        int32_t x, y;
+        uint32_t facing;
+    } cases[] = {
+        {"team_west_end.team", INT32_MIN, 0, CFACING_NORTH},
+        {"team_east_end.team", INT32_MAX, INT32_MAX, CFACING_EAST},
+        {"team_facing_min.team", 0, 0, 0x80000000u},
+    };
+    map_load_default_maps();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        team_load((source_dir() + "/tests/fixtures/" + c.file).c_str());
+        ASSERT_EQ(team.map, maps_table[0]);
+        ASSERT_EQ(team.position.x, c.x);
+        ASSERT_EQ(team.position.y, c.y);
+        ASSERT_EQ((uint32_t)team.position.facing, c.facing);
+        for (int32_t side = -4; side <= 1; side++) {
+            for (int32_t front = -2; front <= 2; front++) {
+                map_element tile;
+                void *element = &tile;
+                map_get_tile_relative(front, side, &tile, &element);
+                // Off the map, or (0, 0) itself for a facing that is none.
+                EXPECT_EQ(tile, MAP_WALL) << front << ", " << side;
+                EXPECT_EQ(element, nullptr);
+            }
+        }
+        for (const SDLKey *key = test_maze_keys; *key != SDLK_UNKNOWN; key++) {
+            stdout_of([&] { test_maze_key(*key); });
+            EXPECT_EQ(team.position.x, c.x) << SDL_GetKeyName(*key);
+            EXPECT_EQ(team.position.y, c.y) << SDL_GetKeyName(*key);
+        }
+        EXPECT_EQ((uint32_t)team.position.facing, c.facing & 3)
+            << "a quarter left, then a quarter right";
+    }
+    redraw = false;
+    draw_alternate = false;
+    keypad_set = keypad_old = CMOTION_STANDING;
 }

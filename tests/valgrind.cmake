@@ -1,0 +1,36 @@
+# Short real sessions under valgrind's memcheck, failing on any error or
+# definite leak it reports: the game itself up to the menu and closed
+# (with and without the intro) and stopped by a missing picture, and the
+# library in a long scripted session (the soak), the session tests and
+# the level and team files, damaged ones among them, through the unit
+# tests. tests/valgrind.supp holds only the system libraries' reports.
+find_program(VALGRIND valgrind)
+if(NOT VALGRIND)
+  message(STATUS "valgrind not found: no memcheck tests")
+  return()
+endif()
+
+set(VRNH_VALGRIND_SUPPRESSIONS ${CMAKE_CURRENT_SOURCE_DIR}/valgrind.supp)
+
+foreach(way_out window_close full_run_close missing_picture)
+  add_test(NAME memcheck_${way_out}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/runtime_exits.sh $<TARGET_FILE:vrnh> ${way_out}
+                   ${VRNH_VALGRIND_SUPPRESSIONS})
+  set_tests_properties(memcheck_${way_out} PROPERTIES
+    LABELS "system;valgrind"
+    RESOURCE_LOCK vrnh_lock
+    SKIP_RETURN_CODE 77
+    TIMEOUT 120
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endforeach()
+
+# Death tests are left out: each forks a child that stops through fatal.
+add_test(NAME memcheck_soak_and_files
+         COMMAND ${VALGRIND} --error-exitcode=99 --leak-check=full --show-leak-kinds=definite
+                 --errors-for-leak-kinds=definite --suppressions=${VRNH_VALGRIND_SUPPRESSIONS}
+                 $<TARGET_FILE:vrnh_unit_tests>
+                 "--gtest_filter=Soak.*:Game.*:MapFile.*:TeamFile.*:-MapFile.SavingAnEmptySlot*")
+set_tests_properties(memcheck_soak_and_files PROPERTIES
+  LABELS valgrind
+  TIMEOUT 120
+  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
