@@ -2,6 +2,8 @@
 // and the stops on misuse.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core.h"
 #include "death.h"
 #include "gfx.h"
@@ -97,4 +99,39 @@ TEST_F(StackDeath, TheSeventeenthPushStopsBeforeStoringAnything) {
     }
     EXPECT_EQ(game_handler_stack_pointer, 16);
     EXPECT_EQ(game_handler_stack[15], GHANDLER_OPTIONS);
+}
+
+TEST_F(Stack, EntryAndExitActionsRunWithTheirRedrawRequests) {
+    struct Case {
+        game_handlers handler;
+        const char *module;
+        bool redraw_after_push, redraw_after_pop;
+    } cases[] = {
+        {GHANDLER_INVENTORY, "inventory", true, true},
+        {GHANDLER_INTRO, "intro", false, false},
+        {GHANDLER_MENU, "menu", false, false},
+    };
+    int32_t verbose = app_options.verbose;
+    app_options.verbose = 1;
+    for (const Case &c : cases) {
+        std::string module = std::string("[module=") + c.module + "] ";
+        redraw = false;
+        testing::internal::CaptureStdout();
+        push_game_handler(c.handler);
+        std::string pushed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(pushed.find(module + "starting module init..\n"), std::string::npos) << pushed;
+        EXPECT_NE(pushed.find(module + "module init completed\n"), std::string::npos);
+        EXPECT_EQ(redraw, c.redraw_after_push) << c.module;
+        EXPECT_EQ(get_current_game_handler(), c.handler);
+
+        redraw = false;
+        testing::internal::CaptureStdout();
+        pop_game_handler();
+        std::string popped = testing::internal::GetCapturedStdout();
+        EXPECT_NE(popped.find(module + "starting module reset..\n"), std::string::npos) << popped;
+        EXPECT_NE(popped.find(module + "module reset completed\n"), std::string::npos);
+        EXPECT_EQ(redraw, c.redraw_after_pop) << c.module;
+        EXPECT_EQ(game_handler_stack_pointer, 0);
+    }
+    app_options.verbose = verbose;
 }
