@@ -135,7 +135,9 @@ void gfx_scene_display() {
                (int)level->xsize, (int)level->ysize);
         gfx_dump_level(level);
     }
-    gfx_clear(screen);
+    // The screen was cleared by gfx_draw_screen just before, and nothing
+    // has been drawn since: a second clear of the whole window would only
+    // cost time on every repaint.
     gfx_render_maze();
     gfx_render_keypad();
     trace("redrawed SCENE\n");
