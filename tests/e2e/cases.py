@@ -121,6 +121,17 @@ def start_menu(ctx, args=(), work=None):
     return game
 
 
+def start_menu_with_credits(ctx):
+    """A game that shows its credits on the way out (no --skip-intro), its
+    intro cut short by a key during the logo."""
+    game = ctx.start(["--nosound"])
+    game.wait_line(r"showing logo\.\.$")
+    game.key("space")
+    game.wait_line(r"intro played\.\.$")
+    game.wait_line(MENU_UP)
+    return game
+
+
 def team(x, y, facing, motion):
     return r"team: \(%d, %d\) facing %s, motion %d" % (x, y, facing, motion)
 
@@ -349,28 +360,59 @@ def intro_plays_through(ctx):
     ended_cleanly(game, game.wait_exit())
 
 
-def check_faded_shot(ctx, picture, name):
-    """A screenshot taken during a fade: the picture's pixels, each colour
-    at most as bright as the picture's own."""
-    source = ctx.picture(name)
-    for y in range(harness.LOGICAL_H):
-        check(picture.rows[y] == source.rows[y][:harness.LOGICAL_W],
-              "row %d of the screenshot is not %s's" % (y, name))
-    for index in set(b for row in picture.rows for b in row):
-        shown, own = picture.palette[index], source.palette[index]
-        check(all(s <= o for s, o in zip(shown, own)),
-              "colour %d of %s shown as %s, brighter than %s" % (index, name, shown, own))
+def faded_from(ctx, picture, names):
+    """Which of the pictures `names` a screenshot taken during the intro or
+    the credits shows: its pixels, each colour at most as bright as the
+    picture's own (a fade), or black between two pictures. Returns the
+    name (None for black) and whether it was shown at full colour."""
+    if picture.all_black():
+        return None, False
+    for name in names:
+        source = ctx.picture(name)
+        if all(picture.rows[y] == source.rows[y][:harness.LOGICAL_W]
+               for y in range(harness.LOGICAL_H)):
+            used = set(b for row in picture.rows for b in row)
+            for index in used:
+                shown, own = picture.palette[index], source.palette[index]
+                check(all(s <= o for s, o in zip(shown, own)),
+                      "colour %d of %s shown as %s, brighter than %s" % (index, name, shown, own))
+            return name, all(picture.palette[i] == source.palette[i] for i in used)
+    raise Failure("a screenshot that shows none of %s" % (names,))
+
+
+def shots_until(ctx, game, names, end, label):
+    """F12 again and again until each of the pictures `names` was seen at
+    full colour, or until the line `end` (a key pressed as the screen ends
+    is flushed away with it): the pictures seen, in order, each with
+    whether it was seen at full colour."""
+    seen = []
+    while not (len(seen) == len(names) and all(full for _, full in seen)):
+        game.key("F12")
+        _, match = game.wait_line(r"screenshot saved \((.*)\)|" + end)
+        if match.group(1) is None:
+            break
+        path = os.path.join(game.workdir, match.group(1))
+        ctx.keep(path, label)
+        name, full = faded_from(ctx, harness.read_bmp(path), names)
+        if name is None:
+            continue
+        if not seen or seen[-1][0] != name:
+            seen.append([name, False])
+        if full and not seen[-1][1]:
+            seen[-1][1] = True
+            ctx.keep(path, label + "-" + name + "-full")
+    return seen
 
 
 @case("intro_screenshots")
 def intro_screenshots(ctx):
-    """F12 during the logo and the title saves them and cuts nothing short."""
+    """F12 during the intro saves what is shown, fading, and cuts nothing
+    short: the logo, then the title, each at full colour in its hold."""
     game = ctx.start(["--nosound"])
     game.wait_line(r"showing logo\.\.$")
-    check_faded_shot(ctx, shot(ctx, game, "logo"), "logo")
-    game.wait_line(r"showing title\.\.$")
-    check_faded_shot(ctx, shot(ctx, game, "title"), "title")
-    game.wait_line(r"intro played\.\.$")
+    seen = shots_until(ctx, game, ("logo", "title"), r"intro played\.\.$", "intro")
+    check(seen == [["logo", True], ["title", True]], "the intro showed %s" % seen)
+    game.wait_line(r"intro played\.\.$", from_start=True)
     check(not game.saw("aborted"), "F12 cut the intro short")
     game.wait_line(MENU_UP)
     game.close_window()
@@ -404,8 +446,7 @@ def leave_menu_quickly(game):
 @case("intro_click_during_title")
 def intro_click_during_title(ctx):
     game = ctx.start(["--nosound"])
-    game.wait_line(r"showing title\.\.$")
-    title, _ = game.wait_line(r"showing title\.\.$", from_start=True)
+    title, _ = game.wait_line(r"showing title\.\.$")
     game.click(160, 100)
     aborted, _ = game.wait_line(r"\[module=core\] wait loop aborted by user \(mouse button\)$")
     game.wait_line(r"intro played\.\.$")
@@ -458,9 +499,7 @@ def menu_escape_with_modifiers(ctx):
     """Escape with Shift held or with Num Lock on does nothing: the Return
     that follows still finds the menu. Then Escape alone quits through the
     credits, which a key cuts short."""
-    game = ctx.start(["--nosound"])
-    game.wait_line(r"intro played\.\.$", 15)
-    game.wait_line(MENU_UP)
+    game = start_menu_with_credits(ctx)
     game.key_with("Shift_L", "Escape")
     game.key("Num_Lock")
     game.key("Escape")
@@ -475,16 +514,22 @@ def menu_escape_with_modifiers(ctx):
 @case("credits")
 def credits(ctx):
     """Escape in the menu shows the credits, held without input, then the
-    program ends with status 0."""
-    game = ctx.start(["--nosound"])
-    game.wait_line(MENU_UP, 15)
+    program ends with status 0. F12 during them saves them and cuts
+    nothing short."""
+    game = start_menu_with_credits(ctx)
+    mark = game.mark()
     game.key("Escape")
     shown, _ = game.wait_line(r"\[module=credits\] displaying credits\.\.$")
-    check_faded_shot(ctx, shot(ctx, game, "credits"), "credits")
+    # Until full colour, then leave them alone.
+    while True:
+        name, full = faded_from(ctx, shot(ctx, game, "credits"), ("credits",))
+        check(not game.saw(r"credits displayed"), "the credits never showed at full colour")
+        if full:
+            break
     done, _ = game.wait_line(r"\[module=credits\] credits displayed$", 15)
     # 1000 + 5000 + 500 ms.
     check(done - shown >= 6.4, "the credits lasted %.2f s" % (done - shown))
-    check(not game.saw("aborted"), "the credits were cut short")
+    check(not game.saw("aborted", mark), "the credits were cut short")
     ended_cleanly(game, game.wait_exit(), credits=True)
 
 
@@ -524,8 +569,8 @@ WALK = [
 BUMPS = {2, 17}
 
 # Where the screenshots of the walk are taken (after these rows).
-WALK_SHOTS = {-1: "start", 0: "doorway", 7: "through-second-door", 16: "corridor-end",
-              33: "before-pit", 34: "level1", 37: "back-on-level0"}
+WALK_SHOTS = {0: "doorway", 7: "through-second-door", 17: "corridor-end", 34: "before-pit",
+              35: "level1", 38: "back-on-level0"}
 
 # The on-screen keypad: the middle of each arrow box, logical units.
 KEYPAD_BOXES = {TURN_LEFT: (246, 135), FRONT: (275, 135), TURN_RIGHT: (304, 135),
@@ -789,12 +834,13 @@ def iconify_in_maze(ctx):
 
 def close_from(where, how="window"):
     def run(ctx):
-        skip = where not in ("intro", "credits")
-        game = ctx.start(["--nosound"] + (["--skip-intro"] if skip else []))
         if where == "intro":
+            game = ctx.start(["--nosound"])
             game.wait_line(r"showing logo\.\.$")
+        elif where == "credits":
+            game = start_menu_with_credits(ctx)
         else:
-            game.wait_line(MENU_UP, 15)
+            game = start_menu(ctx)
         if where in ("maze", "inventory"):
             game.find_window()
             enter_game(game)

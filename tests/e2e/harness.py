@@ -305,7 +305,8 @@ class Game:
         """F12, and the path of the file the game says it saved."""
         self.key("F12")
         _, match = self.wait_line(r"screenshot saved \((.*)\)", timeout)
-        return os.path.join(self.workdir, match.group(1))
+        self.last_shot = os.path.join(self.workdir, match.group(1))
+        return self.last_shot
 
     def geometry(self):
         """The window's size in pixels."""
