@@ -271,7 +271,7 @@ def scale_case(scale, play_box_click):
             # The play box is 245, 44, 11, 13: a press just outside does
             # nothing (the screenshot that follows comes before any game),
             # one on its far corner starts the game.
-            for x, y in [(256, 50), (250, 57), (244, 50)]:
+            for x, y in [(256, 50), (250, 57), (244, 50), (250, 43)]:
                 game.click(x * scale + scale // 2, y * scale + scale // 2)
             game.mark()
             shot(ctx, game, "menu-after-clicks", scale)
@@ -291,17 +291,37 @@ for _scale in range(1, 5):
 @case("fps")
 def fps(ctx):
     """The keypad arrow stays lit for one frame: at 2 frames a second the
-    dark repaint comes half a second after the lit one."""
+    dark repaint comes half a second after the lit one, and F12 in between
+    saves the lit arrow."""
     gaps = {}
     for rate in (2, 200):
         game = start_menu(ctx, ["--fps", str(rate)])
         game.hold = max(harness.HOLD, 1.5 / rate)
         enter_game(game)
         game.mark()
-        game.key("KP_Left")
-        lit, _ = game.wait_line(SCENE)
+        if rate == 2:
+            # F12 pressed while the arrow is lit is taken in the drain of
+            # the next pass, before the arrow goes dark.
+            game.focus()
+            game.xdotool("keydown", TURN_LEFT)
+            lit, _ = game.wait_line(SCENE)
+            game.xdotool("keydown", "F12")
+            game.wait_line(r"screenshot saved \(")
+            game.xdotool("keyup", "F12", "keyup", TURN_LEFT)
+            picture = harness.read_bmp(game.last_shot_path())
+            ctx.keep(game.last_shot_path(), "lit-arrow")
+            board = ctx.picture("set1A")
+            check(harness.same_piece(picture, (233, 125), board, (225, 45), (28, 21)),
+                  "the turn-left arrow is not lit")
+            check(harness.same_piece(picture, (262, 125), board, (254, 1), (27, 21)),
+                  "another arrow is lit")
+        else:
+            game.key(TURN_LEFT)
+            lit, _ = game.wait_line(SCENE)
         dark, _ = game.wait_line(SCENE)
         gaps[rate] = dark - lit
+        if rate == 2:
+            check_scene_shot(ctx, shot(ctx, game, "dark-arrow"))
         game.close_window()
         ended_cleanly(game, game.wait_exit())
     check(gaps[2] >= 0.4, "at 2 frames a second the arrow was lit for %.3f s" % gaps[2])
@@ -347,8 +367,13 @@ def skip_intro_and_nosound(ctx):
 
 @case("intro_plays_through")
 def intro_plays_through(ctx):
-    game = ctx.start(["--nosound"])
+    """With no key or button, the intro runs its full time. With
+    --check-focus, the window gaining the pointer and the keyboard while
+    never having lost them neither stretches nor cuts it."""
+    game = ctx.start(["--nosound", "--check-focus"])
     logo, _ = game.wait_line(r"\[module=intro\] showing logo\.\.$")
+    game.focus()
+    game.move_pointer(160, 100)
     game.wait_line(r"\[module=intro\] showing title\.\.$")
     played, _ = game.wait_line(r"\[module=intro\] intro played\.\.$", 15)
     length = played - logo
@@ -693,7 +718,11 @@ def inventory(ctx):
     button closes it, the maze as it was; a door goes on moving meanwhile."""
     game = start_menu(ctx)
     enter_game(game)
+    # The right button does nothing in the maze.
+    mark = game.mark()
+    game.click(100, 100, 3)
     maze = shot(ctx, game, "maze")
+    check(not game.saw(r"inventory|team:", mark), "the right button did something")
     for closer in ("Escape", ("click", 100, 100, 2)):
         game.mark()
         game.click(100, 100, 2)

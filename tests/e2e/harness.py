@@ -308,6 +308,14 @@ class Game:
         self.last_shot = os.path.join(self.workdir, match.group(1))
         return self.last_shot
 
+    def last_shot_path(self):
+        """The file of the last "screenshot saved" line waited for."""
+        with self.condition:
+            line = self.lines[self.cursor - 1][1]
+        match = re.search(r"screenshot saved \((.*)\)", line)
+        check(match is not None, "the last line waited for is %r" % line)
+        return os.path.join(self.workdir, match.group(1))
+
     def geometry(self):
         """The window's size in pixels."""
         text = self.xdotool("getwindowgeometry", self.window)
