@@ -16,6 +16,8 @@ import sys
 import time
 import traceback
 
+# Runs from the source tree: leave no bytecode there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
@@ -107,7 +109,7 @@ def ended_cleanly(game, status, credits=False):
     credits shown exactly when asked for."""
     check(status == 0, "status %d, not 0; output:\n%s" % (status, game.output()[-2000:]))
     check(not game.saw(FATAL), "a fatal stop:\n" + game.output()[-2000:])
-    check(harness.lock_content() is None, "%s left behind" % harness.LOCK_FILE)
+    check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
     check(game.saw(r"\[module=credits\] displaying credits\.\.") == credits,
           "credits %s" % ("missing" if credits else "shown"))
 
@@ -233,7 +235,7 @@ def switches_help_and_version(ctx):
         check(game.output().split("\n") == expected,
               "%s printed:\n%s" % (args, game.output()))
         check(game.stderr == b"", "%s wrote to stderr: %r" % (args, game.stderr))
-        check(harness.lock_content() is None, "%s left a lock file" % args)
+        check(not harness.lock_held_by(game.pid), "%s left a lock file" % args)
 
 
 @case("switches_bad_values")
@@ -258,7 +260,7 @@ def switches_bad_values(ctx):
         check(lines[0] == "vrnh:FATAL ERROR [module=core] " + text,
               "%s printed:\n%s" % (args, game.output()))
         check(not game.saw("starting module init"), "%s started a module" % args)
-        check(harness.lock_content() is None, "%s left a lock file" % args)
+        check(not harness.lock_held_by(game.pid), "%s left a lock file" % args)
 
 
 def scale_case(scale, play_box_click):
@@ -888,7 +890,7 @@ def close_from(where, how="window"):
         after = game.lines_since(mark)
         check(status == 0, "status %d" % status)
         check(not game.saw(FATAL), "a fatal stop")
-        check(harness.lock_content() is None, "%s left behind" % harness.LOCK_FILE)
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
         check(not any(re.search(r"displaying credits|credits displayed", line) for line in after),
               "credits after the close")
         if where == "intro":
@@ -940,15 +942,20 @@ def stale_lock_taken_over(ctx):
     for content, line in table:
         with open(harness.LOCK_FILE, "w") as f:
             f.write(content)
-        game = start_menu(ctx)
-        if line is not None:
-            check(game.saw(r"^vrnh:INFO \[module=core\] " + re.escape(line) + "$"),
-                  "no line %r" % line)
-        else:
-            check(not game.saw("stale"), "an empty lock called stale")
-        check(harness.lock_content() == "%d\n" % game.pid, "the lock was not taken over")
-        game.close_window()
-        ended_cleanly(game, game.wait_exit())
+        try:
+            game = start_menu(ctx)
+            if line is not None:
+                check(game.saw(r"^vrnh:INFO \[module=core\] " + re.escape(line) + "$"),
+                      "no line %r" % line)
+            else:
+                check(not game.saw("stale"), "a lock without a number called stale")
+            check(harness.lock_content() == "%d\n" % game.pid, "the lock was not taken over")
+            game.close_window()
+            ended_cleanly(game, game.wait_exit())
+        finally:
+            # Not left for the next case to stumble on.
+            if harness.lock_content() == content:
+                os.remove(harness.LOCK_FILE)
 
 
 # ------------------------------------------------------- damaged data files
@@ -976,7 +983,7 @@ def damaged_level0(ctx):
         game.wait_line(r"^vrnh:FATAL ERROR \[module=game.team\] cannot load NULL map$")
         status = game.wait_exit()
         check(status == 255, "status %d" % status)
-        check(harness.lock_content() is None, "%s left behind" % harness.LOCK_FILE)
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
 
 
 @case("damaged_level1")
@@ -1020,7 +1027,7 @@ def damaged_pictures(ctx):
                        r"'\./data/gfx/%s\.png' \(.+\)$" % (number, name)),
               "no message for %s:\n%s" % (name, game.output()[-1500:]))
         check(not game.saw(r"\[module=intro\]"), "the intro started without %s" % name)
-        check(harness.lock_content() is None, "%s left behind" % harness.LOCK_FILE)
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
 
 
 # --------------------------------------------------------------------- main

@@ -491,6 +491,14 @@ def lock_content():
         return None
 
 
+def lock_held_by(pid):
+    """Whether the lock file names `pid`. Tests ask this rather than whether
+    the file exists: another copy of the game on this machine, started by
+    someone else meanwhile, may hold it by now."""
+    content = lock_content()
+    return content is not None and content.strip() == str(pid)
+
+
 def pid_alive(pid):
     try:
         os.kill(pid, 0)
