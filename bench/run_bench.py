@@ -53,7 +53,7 @@ def wait_for_lock(timeout=300):
     no live process holds it, as another run of the tests may."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        text = harness.lock_pid()
+        text = harness.lock_content()
         try:
             pid = int(text) if text else 0
         except ValueError:
@@ -64,9 +64,25 @@ def wait_for_lock(timeout=300):
     raise harness.Failure("another copy of the game keeps %s" % harness.LOCK_FILE)
 
 
+class Tools:
+    """What harness.Game asks of its runner: the binary, and the games
+    this runner started (their locks are no one else's)."""
+
+    def __init__(self, binary):
+        self.binary = binary
+        self.wm_delete = None
+        self.games = []
+
+    def pids(self):
+        return [game.pid for game in self.games]
+
+
 def start_game(binary, workdir, args, display=None):
     wait_for_lock()
-    return harness.Game(None, binary, workdir, args, display)
+    tools = Tools(binary)
+    game = harness.Game(tools, workdir, args, display)
+    tools.games.append(game)
+    return game
 
 
 def startup_seconds(command, workdir, ready_line, runs):

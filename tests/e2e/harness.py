@@ -12,9 +12,11 @@ import subprocess
 import tempfile
 import threading
 import time
+import zlib
 
 LOCK_FILE = "/tmp/vrnh.pid"
 CAPTION = "Vornhelm - BeOS Edition"
+LOGICAL_W, LOGICAL_H = 320, 200
 
 # How long a key or a button is held: longer than a frame, as a person does
 # (the screens see only the last event of a main-loop pass).
@@ -25,44 +27,48 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    pass
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
 
 
 class Xvfb:
-    """A private X server on a free display, 24 bits deep."""
+    """A private X server, 24 bits deep, on a display it picks itself
+    (-displayfd), so that two servers never race for one number."""
 
     def __init__(self):
         self.process = None
         self.display = None
 
     def __enter__(self):
-        for number in range(90, 190):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists(
-                "/tmp/.X%d-lock" % number
-            ):
-                continue
-            self.display = ":%d" % number
+        read_end, write_end = os.pipe()
+        try:
             self.process = subprocess.Popen(
-                ["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-noreset",
-                 "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL,
-            )
-            deadline = time.time() + 10
-            while time.time() < deadline:
-                if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                    return self
-                if self.process.poll() is not None:
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                 "-noreset", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            # Xvfb writes the number once it accepts connections.
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
                     break
-                time.sleep(0.05)
-            self.process.kill()
-            self.process.wait()
-        raise Failure("cannot start Xvfb")
+                number += chunk
+        if not number.strip().isdigit():
+            self.__exit__()
+            raise Failure("cannot start Xvfb")
+        self.display = ":" + number.strip().decode()
+        return self
 
     def __exit__(self, *exc):
-        if self.process is not None:
+        if self.process is not None and self.process.poll() is None:
             self.process.terminate()
             try:
                 self.process.wait(5)
@@ -92,10 +98,11 @@ class Workdir:
 
 
 class Game:
-    """One run of the game binary with its output collected line by line."""
+    """One run of the game binary with its output collected line by line.
+    Without a display it runs under SDL's dummy driver."""
 
-    def __init__(self, env, binary, workdir, args=(), display=None):
-        self.env = env
+    def __init__(self, tools, workdir, args=(), display=None):
+        self.tools = tools
         self.display = display
         self.workdir = workdir
         environment = dict(os.environ)
@@ -104,6 +111,7 @@ class Game:
             environment["DISPLAY"] = display
             environment.pop("SDL_VIDEODRIVER", None)
         else:
+            environment.pop("DISPLAY", None)
             environment["SDL_VIDEODRIVER"] = "dummy"
         self.environment = environment
         self.lines = []
@@ -111,19 +119,23 @@ class Game:
         self.condition = threading.Condition()
         self.started = time.time()
         self.process = subprocess.Popen(
-            [binary] + list(args),
+            [tools.binary] + list(args),
             cwd=workdir,
             env=environment,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
         )
+        self.pid = self.process.pid
         self.stderr = b""
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         self.err_reader = threading.Thread(target=self._read_err, daemon=True)
         self.err_reader.start()
         self.window = None
+        self.focused = False
+        # Longer than a frame: at a low --fps a key must be held longer.
+        self.hold = HOLD
 
     def _read(self):
         for raw in self.process.stdout:
@@ -137,9 +149,23 @@ class Game:
     def _read_err(self):
         self.stderr = self.process.stderr.read()
 
+    def skip_if_refused(self):
+        """A copy of the game that is none of ours (another test run on this
+        machine) holds the lock: the case cannot run now."""
+        if self.process.poll() is None:
+            return
+        self.err_reader.join(5)
+        match = re.search(rb"already running \(pid (\d+)\)", self.stderr)
+        if match and int(match.group(1)) not in self.tools.pids():
+            raise Skip("a copy of the game started elsewhere runs as pid %s" %
+                       match.group(1).decode())
+
     def output(self):
         with self.condition:
             return "\n".join(line for _, line in self.lines)
+
+    def _tail(self):
+        return "\n".join(l for _, l in self.lines[-40:])
 
     def wait_line(self, pattern, timeout=10.0, from_start=False):
         """Waits for a line matching `pattern` after the last one waited for;
@@ -159,24 +185,42 @@ class Game:
                 remaining = deadline - time.time()
                 if remaining <= 0 or (self.process.poll() is not None and index >= len(self.lines)
                                       and not self.reader.is_alive()):
-                    raise Failure("no line matching %r; output so far:\n%s" % (
-                        pattern, "\n".join(l for _, l in self.lines[-40:])))
+                    self.skip_if_refused()
+                    raise Failure("no line matching %r; output so far:\n%s" % (pattern,
+                                                                             self._tail()))
                 self.condition.wait(min(remaining, 0.2))
 
-    def saw(self, pattern):
-        regex = re.compile(pattern)
-        with self.condition:
-            return any(regex.search(line) for _, line in self.lines)
+    def next_line(self, prefix, pattern, timeout=10.0):
+        """The next line that starts with `prefix`, which must match
+        `pattern` whole: the next team line must be the one expected, not
+        merely one further on."""
+        _, match = self.wait_line("^" + re.escape(prefix), timeout)
+        line = match.string
+        check(re.fullmatch(pattern, line) is not None,
+              "expected a line matching %r, got %r; output so far:\n%s" % (pattern, line,
+                                                                          self._tail()))
+        return line
 
-    def count(self, pattern):
+    def lines_since(self, mark):
+        with self.condition:
+            return [line for _, line in self.lines[mark:]]
+
+    def saw(self, pattern, since=0):
         regex = re.compile(pattern)
         with self.condition:
-            return sum(1 for _, line in self.lines if regex.search(line))
+            return any(regex.search(line) for _, line in self.lines[since:])
+
+    def count(self, pattern, since=0):
+        regex = re.compile(pattern)
+        with self.condition:
+            return sum(1 for _, line in self.lines[since:] if regex.search(line))
 
     def mark(self):
-        """From here on, wait_line looks only at new lines."""
+        """From here on, wait_line looks only at new lines; returns the index
+        of the next line for lines_since and saw."""
         with self.condition:
             self.cursor = len(self.lines)
+            return self.cursor
 
     def wait_exit(self, timeout=10.0):
         try:
@@ -186,12 +230,16 @@ class Game:
             raise Failure("the game did not end; output:\n" + self.output()[-3000:])
         self.reader.join(5)
         self.err_reader.join(5)
+        self.skip_if_refused()
         return status
 
     def kill(self):
         if self.process.poll() is None:
-            self.process.kill()
+            self.process.send_signal(signal.SIGKILL)
             self.process.wait()
+
+    def terminate(self):
+        self.process.send_signal(signal.SIGTERM)
 
     # ------------------------------------------------------------ X input
 
@@ -205,6 +253,10 @@ class Game:
     def find_window(self, timeout=10.0):
         deadline = time.time() + timeout
         while time.time() < deadline:
+            if self.process.poll() is not None:
+                self.skip_if_refused()
+                raise Failure("the game ended before its window showed:\n" +
+                              self.output()[-3000:])
             result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(CAPTION) + "$"],
                                     env=self.environment, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=20)
@@ -216,59 +268,115 @@ class Game:
         raise Failure("no game window")
 
     def focus(self):
+        """Gives the window the keyboard: without a window manager, keys
+        would go to the window under the pointer."""
         if self.window is None:
             self.find_window()
-        self.xdotool("windowfocus", "--sync", self.window)
+        if not self.focused:
+            self.xdotool("windowfocus", "--sync", self.window)
+            self.focused = True
 
-    def key(self, name, hold=HOLD):
-        """Presses and releases a key. Keypad keys go by their Num-Lock-off
-        names (KP_End ... KP_Begin ...): SDL reports them as keypad 1 to 6."""
+    def key(self, name, hold=None):
+        """Presses and releases a key, held as a person does. Keypad keys go
+        by their Num-Lock-off names (KP_End ... KP_Begin ...): SDL reports
+        them as keypad 1 to 6."""
         self.focus()
-        self.xdotool("keydown", name)
-        time.sleep(hold)
-        self.xdotool("keyup", name)
+        self.xdotool("keydown", name, "sleep", hold or self.hold, "keyup", name)
 
-    def keys_down(self, *names):
+    def key_with(self, modifier, name, hold=None):
+        """A key pressed while `modifier` is held down."""
         self.focus()
-        for name in names:
-            self.xdotool("keydown", name)
+        self.xdotool("keydown", modifier, "sleep", 0.05, "keydown", name, "sleep",
+                     hold or self.hold, "keyup", name, "sleep", 0.05, "keyup", modifier)
 
-    def keys_up(self, *names):
-        for name in reversed(names):
-            self.xdotool("keyup", name)
+    def move_pointer(self, x, y):
+        """To window pixel (x, y)."""
+        if self.window is None:
+            self.find_window()
+        self.xdotool("mousemove", "--window", self.window, x, y)
 
-    def click(self, x, y, button=1, hold=HOLD):
+    def click(self, x, y, button=1, hold=None):
         """A click at window pixel (x, y)."""
         self.focus()
-        self.xdotool("mousemove", "--window", self.window, x, y)
-        time.sleep(0.05)
-        self.xdotool("mousedown", button)
-        time.sleep(hold)
-        self.xdotool("mouseup", button)
+        self.xdotool("mousemove", "--window", self.window, x, y, "sleep", 0.05,
+                     "mousedown", button, "sleep", hold or self.hold, "mouseup", button)
 
     def screenshot(self, timeout=10.0):
         """F12, and the path of the file the game says it saved."""
         self.key("F12")
         _, match = self.wait_line(r"screenshot saved \((.*)\)", timeout)
+        self.last_shot = os.path.join(self.workdir, match.group(1))
+        return self.last_shot
+
+    def last_shot_path(self):
+        """The file of the last "screenshot saved" line waited for."""
+        with self.condition:
+            line = self.lines[self.cursor - 1][1]
+        match = re.search(r"screenshot saved \((.*)\)", line)
+        check(match is not None, "the last line waited for is %r" % line)
         return os.path.join(self.workdir, match.group(1))
 
+    def geometry(self):
+        """The window's size in pixels."""
+        text = self.xdotool("getwindowgeometry", self.window)
+        match = re.search(r"Geometry: (\d+)x(\d+)", text)
+        check(match is not None, "no geometry in %r" % text)
+        return int(match.group(1)), int(match.group(2))
+
     def close_window(self):
+        """The window manager's close button: WM_DELETE_WINDOW."""
         if self.window is None:
             self.find_window()
-        result = subprocess.run([self.env.wm_delete, self.window], env=self.environment,
+        result = subprocess.run([self.tools.wm_delete, self.window], env=self.environment,
                                 timeout=20)
         check(result.returncode == 0, "wm_delete failed")
 
     def iconify(self):
         self.xdotool("windowunmap", "--sync", self.window)
+        self.focused = False
 
     def restore(self):
         self.xdotool("windowmap", "--sync", self.window)
 
 
+# ---------------------------------------------------------------- pictures
+
+class Picture:
+    """An 8-bit palettized picture: its size, its palette (RGB triples) and
+    its rows of palette indices, top first."""
+
+    def __init__(self, width, height, palette, rows):
+        self.width, self.height, self.palette, self.rows = width, height, palette, rows
+
+    def colour(self, x, y):
+        return self.palette[self.rows[y][x]]
+
+    def colours(self, box=None):
+        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
+        used = set()
+        for y in range(y0, y1):
+            used.update(self.rows[y][x0:x1])
+        return {self.palette[i] for i in used}
+
+    def all_black(self):
+        return self.colours() <= {(0, 0, 0)}
+
+    def shrunk(self, scale):
+        """The logical frame of a screenshot taken at `scale`, after checking
+        that every pixel is repeated `scale` times each way."""
+        check(self.width % scale == 0 and self.height % scale == 0, "size not a multiple")
+        rows = []
+        for y in range(0, self.height, scale):
+            row = self.rows[y][::scale]
+            wide = bytes(b for b in row for _ in range(scale))
+            for dy in range(scale):
+                check(self.rows[y + dy] == wide, "row %d is not enlarged by %d" % (y + dy, scale))
+            rows.append(row)
+        return Picture(self.width // scale, self.height // scale, self.palette, rows)
+
+
 def read_bmp(path):
-    """An 8-bit BMP as SDL writes it: (width, height, palette, rows), rows
-    top first, each a bytes object of palette indices."""
+    """An 8-bit BMP as SDL writes it."""
     with open(path, "rb") as f:
         data = f.read()
     check(data[:2] == b"BM", "%s is no BMP" % path)
@@ -286,21 +394,96 @@ def read_bmp(path):
         source = height - 1 - y if bottom_up else y
         start = offset + source * stride
         rows.append(data[start:start + width])
-    return width, height, palette, rows
+    return Picture(width, height, palette, rows)
 
 
-def colour_at(bmp, x, y):
-    _, _, palette, rows = bmp
-    return palette[rows[y][x]]
+def _unfilter(kind, line, previous):
+    out = bytearray(line)
+    n = len(out)
+    if kind == 1:
+        for i in range(1, n):
+            out[i] = (out[i] + out[i - 1]) & 255
+    elif kind == 2:
+        for i in range(n):
+            out[i] = (out[i] + previous[i]) & 255
+    elif kind == 3:
+        for i in range(n):
+            left = out[i - 1] if i else 0
+            out[i] = (out[i] + ((left + previous[i]) >> 1)) & 255
+    elif kind == 4:
+        for i in range(n):
+            a = out[i - 1] if i else 0
+            b = previous[i]
+            c = previous[i - 1] if i else 0
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            out[i] = (out[i] + predictor) & 255
+    else:
+        check(kind == 0, "PNG filter %d" % kind)
+    return bytes(out)
 
 
-def distinct_colours(bmp, box=None):
-    width, height, palette, rows = bmp
-    x0, y0, x1, y1 = box or (0, 0, width, height)
-    return {palette[rows[y][x]] for y in range(y0, y1) for x in range(x0, x1)}
+def read_picture(path):
+    """One of the game's pictures: an 8-bit palettized PNG (or a BMP, which
+    the game's loader reads whatever the name)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] == b"BM":
+        return read_bmp(path)
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is no PNG" % path)
+    at = 8
+    idat = b""
+    palette = []
+    while at < len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check(depth == 8 and colour_type == 3 and interlace == 0,
+                  "%s is not an 8-bit palettized PNG" % path)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    raw = zlib.decompress(idat)
+    rows = []
+    previous = bytes(width)
+    for y in range(height):
+        start = y * (width + 1)
+        line = _unfilter(raw[start], raw[start + 1:start + 1 + width], previous)
+        rows.append(line)
+        previous = line
+    return Picture(width, height, palette, rows)
 
 
-def lock_pid():
+def same_pixels(shot, picture, box):
+    """The screenshot's pixels in logical `box` (x, y, w, h) are the
+    picture's from the same place, colour for colour."""
+    x, y, w, h = box
+    for row in range(y, y + h):
+        for col in range(x, x + w):
+            if shot.colour(col, row) != picture.colour(col, row):
+                return False
+    return True
+
+
+def same_piece(shot, at, picture, source, size):
+    """The screenshot's pixels at `at` are the picture's at `source`."""
+    (x, y), (sx, sy), (w, h) = at, source, size
+    for row in range(h):
+        for col in range(w):
+            if shot.colour(x + col, y + row) != picture.colour(sx + col, sy + row):
+                return False
+    return True
+
+
+# ---------------------------------------------------------------- the lock
+
+def lock_content():
     try:
         with open(LOCK_FILE) as f:
             return f.read()
@@ -308,7 +491,39 @@ def lock_pid():
         return None
 
 
-def stop_leftovers(process):
-    if process.poll() is None:
-        process.send_signal(signal.SIGKILL)
-        process.wait()
+def lock_held_by(pid):
+    """Whether the lock file names `pid`. Tests ask this rather than whether
+    the file exists: another copy of the game on this machine, started by
+    someone else meanwhile, may hold it by now."""
+    content = lock_content()
+    return content is not None and content.strip() == str(pid)
+
+
+def pid_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def clear_stale_lock():
+    """Before a case: a lock naming a live copy of the game (someone is
+    playing) skips the case; a stale one is removed."""
+    content = lock_content()
+    if content is None:
+        return
+    match = re.match(r"\s*(\d+)", content)
+    if match and int(match.group(1)) > 0 and pid_alive(int(match.group(1))):
+        raise Skip("a copy of the game runs as pid %s: not touching %s" % (match.group(1),
+                                                                           LOCK_FILE))
+    os.remove(LOCK_FILE)
+
+
+def dead_pid():
+    """The id of a process that has just ended."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid

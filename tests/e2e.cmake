@@ -1,0 +1,31 @@
+# The end-to-end cases: the real game in Xvfb, driven by xdotool, one CTest
+# test per case (tests/e2e/cases.py holds them and lists their names). Each
+# starts the real binary, which always takes /tmp/vrnh.pid: hence the
+# resource lock.
+find_package(X11 REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_executable(wm_delete ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wm_delete.c)
+target_include_directories(wm_delete PRIVATE ${X11_INCLUDE_DIR})
+target_link_libraries(wm_delete PRIVATE ${X11_LIBRARIES})
+
+set(VRNH_E2E_CASES_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VRNH_E2E_CASES_SCRIPT})
+execute_process(COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT} --list
+                OUTPUT_VARIABLE VRNH_E2E_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE VRNH_E2E_LIST_RESULT)
+if(NOT VRNH_E2E_LIST_RESULT EQUAL 0)
+  message(FATAL_ERROR "cannot list the end-to-end cases")
+endif()
+
+foreach(e2e_case ${VRNH_E2E_CASES})
+  add_test(NAME e2e.${e2e_case}
+           COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
+                   --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
+                   --source ${CMAKE_SOURCE_DIR} ${e2e_case})
+  set_tests_properties(e2e.${e2e_case} PROPERTIES
+    LABELS e2e
+    RESOURCE_LOCK vrnh_lock
+    SKIP_RETURN_CODE 77
+    TIMEOUT 90)
+endforeach()

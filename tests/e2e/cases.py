@@ -1,0 +1,1072 @@
+#!/usr/bin/env python3
+"""The end-to-end cases: the built game in a real X server, driven by real
+input events, checked by what a player and a script can see (output, exit
+status, the lock file, saves/, the game's own screenshots).
+
+    cases.py --binary VRNH --wm-delete WM_DELETE --source REPO [--shots DIR] CASE
+    cases.py --list
+
+Exit status 0 passed, 1 failed, 77 skipped (a copy of the game is running)."""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import time
+import traceback
+
+# Runs from the source tree: leave no bytecode there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import Failure, Game, Workdir, Xvfb, check  # noqa: E402
+
+CASES = {}
+
+
+def case(name):
+    def register(function):
+        CASES[name] = function
+        return function
+    return register
+
+
+MENU_UP = r"\[module=menu\] module init completed"
+MAZE_UP = r"\[module=game.maze\] module init completed"
+INVENTORY_UP = r"\[module=inventory\] module init completed"
+SCENE = r"^redrawed SCENE$"
+FATAL = r"FATAL ERROR"
+
+
+class Context:
+    """One case's X server, scratch directory and games, all taken down at
+    the end whatever happened."""
+
+    def __init__(self, options):
+        self.options = options
+        self.binary = options.binary
+        self.wm_delete = options.wm_delete
+        self.source = options.source
+        self.games = []
+        self.xvfb = None
+        self.workdirs = []
+        self.pictures = {}
+        self.shot_count = 0
+        self.case_name = None
+
+    def display(self):
+        if self.xvfb is None:
+            self.xvfb = Xvfb().__enter__()
+        return self.xvfb.display
+
+    def workdir(self, with_saves=True):
+        work = Workdir(self.source, with_saves)
+        self.workdirs.append(work)
+        return work
+
+    def start(self, args=(), work=None, window=True):
+        """A game in `work` (a fresh scratch directory by default), in the X
+        server unless `window` is false (then under the dummy driver)."""
+        if work is None:
+            work = self.workdir()
+        game = Game(self, work.path, args, self.display() if window else None)
+        game.work = work
+        self.games.append(game)
+        return game
+
+    def pids(self):
+        return [game.pid for game in self.games]
+
+    def picture(self, name):
+        if name not in self.pictures:
+            self.pictures[name] = harness.read_picture(
+                os.path.join(self.source, "data", "gfx", name + ".png"))
+        return self.pictures[name]
+
+    def keep(self, path, label):
+        """Copies a screenshot for whoever looks at them (--shots)."""
+        if self.options.shots:
+            os.makedirs(self.options.shots, exist_ok=True)
+            self.shot_count += 1
+            shutil.copy(path, os.path.join(self.options.shots, "%s-%02d-%s.bmp" % (
+                self.case_name, self.shot_count, label)))
+
+    def close(self):
+        for game in self.games:
+            game.kill()
+        if self.xvfb is not None:
+            self.xvfb.__exit__()
+        for work in self.workdirs:
+            work.__exit__()
+
+
+# ------------------------------------------------------------------ helpers
+
+def ended_cleanly(game, status, credits=False):
+    """A normal end: status 0, nothing fatal, no lock file left, and the
+    credits shown exactly when asked for."""
+    check(status == 0, "status %d, not 0; output:\n%s" % (status, game.output()[-2000:]))
+    check(not game.saw(FATAL), "a fatal stop:\n" + game.output()[-2000:])
+    check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+    check(game.saw(r"\[module=credits\] displaying credits\.\.") == credits,
+          "credits %s" % ("missing" if credits else "shown"))
+
+
+def start_menu(ctx, args=(), work=None):
+    """A game started without intro, with its menu on screen."""
+    game = ctx.start(["--skip-intro", "--nosound"] + list(args), work)
+    game.wait_line(MENU_UP)
+    game.wait_line(r"^redrawed MENU$")
+    game.find_window()
+    return game
+
+
+def start_menu_with_credits(ctx):
+    """A game that shows its credits on the way out (no --skip-intro), its
+    intro cut short by a key during the logo."""
+    game = ctx.start(["--nosound"])
+    game.wait_line(r"showing logo\.\.$")
+    game.key("space")
+    game.wait_line(r"intro played\.\.$")
+    game.wait_line(MENU_UP)
+    return game
+
+
+def team(x, y, facing, motion):
+    return r"team: \(%d, %d\) facing %s, motion %d" % (x, y, facing, motion)
+
+
+def act(game, action):
+    """Runs an input action: a key name, or ("click", x, y[, button])."""
+    if isinstance(action, str):
+        game.key(action)
+    else:
+        game.click(*action[1:])
+
+
+def scene_step(game, action, expected):
+    """One step, turn or bump: the team line of the repaint that follows is
+    `expected`, and the keypad goes dark on the next repaint."""
+    game.mark()
+    act(game, action)
+    game.next_line("team: ", expected)
+    game.wait_line(SCENE)
+    game.next_line("team: ", expected)
+    game.wait_line(SCENE)
+
+
+def enter_game(game, action="Return"):
+    game.mark()
+    act(game, action)
+    game.wait_line(r"\[module=game\] starting module init\.\.")
+    game.wait_line(MAZE_UP)
+    game.next_line("team: ", team(1, 10, "NORTH", 0))
+    game.next_line("map: ", r"map: #0 'map #1 \(default\)' \(20, 20\)")
+    game.wait_line(SCENE)
+
+
+def leave_menu(game, credits=False):
+    """Escape in the menu, and the end that follows."""
+    game.mark()
+    game.key("Escape")
+    game.wait_line(r"\[module=menu\] module reset completed")
+    status = game.wait_exit(15)
+    ended_cleanly(game, status, credits)
+
+
+def shot(ctx, game, label, scale=1):
+    """An F12 screenshot of the whole window, as its logical frame."""
+    path = game.screenshot()
+    ctx.keep(path, label)
+    picture = harness.read_bmp(path)
+    check((picture.width, picture.height) == (harness.LOGICAL_W * scale,
+                                              harness.LOGICAL_H * scale),
+          "%s is %dx%d at scale %d" % (path, picture.width, picture.height, scale))
+    return picture.shrunk(scale)
+
+
+def check_menu_shot(ctx, picture):
+    menu = ctx.picture("menu")
+    check(harness.same_pixels(picture, menu, (0, 0, harness.LOGICAL_W, harness.LOGICAL_H)),
+          "the screenshot is not the menu picture")
+
+
+KEYPAD = (232, 124, 87, 45)
+VIEW = (0, 0, 232, 200)
+
+
+def check_scene_shot(ctx, picture):
+    """A maze scene with its keypad dark: the keypad is the board's unlit
+    one, and the view is drawn (not black)."""
+    board = ctx.picture("set1A")
+    check(harness.same_piece(picture, (232, 124), board, (224, 0), (87, 45)),
+          "the keypad is not the board's unlit keypad")
+    check(len(picture.colours((0, 0, 224, 150))) > 4, "the maze view is not drawn")
+
+
+def region(picture, box):
+    x, y, w, h = box
+    return [picture.rows[row][x:x + w] for row in range(y, y + h)]
+
+
+# ------------------------------------------------------------------ switches
+
+HELP = ["switches: --fullscreen --doublebuf --scale n --smooth-scaling --check-focus --fps n "
+        "--skip-intro --verbose --help --version",
+        "defaults: --scale 1"]
+VERSION = "Vornhelm - BeOS Edition (vrnh) 0.0.0a (200209031857)"
+
+
+@case("switches_help_and_version")
+def switches_help_and_version(ctx):
+    table = [
+        (["--help"], HELP),
+        (["--version"], [VERSION]),
+        (["--version", "--scale", "9"], [VERSION]),
+        (["-h", "--version"], ["vrnh:ERROR [module=core] unrecognized switch '-h', ignored", "",
+                               VERSION]),
+    ]
+    for args, expected in table:
+        game = ctx.start(args, window=False)
+        status = game.wait_exit()
+        check(status == 0, "%s: status %d" % (args, status))
+        check(game.output().split("\n") == expected,
+              "%s printed:\n%s" % (args, game.output()))
+        check(game.stderr == b"", "%s wrote to stderr: %r" % (args, game.stderr))
+        check(not harness.lock_held_by(game.pid), "%s left a lock file" % args)
+
+
+@case("switches_bad_values")
+def switches_bad_values(ctx):
+    scale = "unauthorized value for scale (1<=n<=4)"
+    fps = "unauthorized value for fps (1<=n<=200)"
+    table = [
+        (["--scale", "0"], scale),
+        (["--scale", "5"], scale),
+        (["--scale", "x"], scale),
+        (["--scale", "--fps", "30"], scale),
+        (["--scale"], "--scale misses at least argument, try --help"),
+        (["--fps", "0"], fps),
+        (["--fps", "201"], fps),
+        (["--fps"], "--fps misses at least argument, try --help"),
+    ]
+    for args, text in table:
+        game = ctx.start(["--skip-intro"] + args)
+        status = game.wait_exit()
+        check(status == 255, "%s: status %d" % (args, status))
+        lines = game.output().split("\n")
+        check(lines[0] == "vrnh:FATAL ERROR [module=core] " + text,
+              "%s printed:\n%s" % (args, game.output()))
+        check(not game.saw("starting module init"), "%s started a module" % args)
+        check(not harness.lock_held_by(game.pid), "%s left a lock file" % args)
+
+
+def scale_case(scale, play_box_click):
+    def run(ctx):
+        game = start_menu(ctx, ["--scale", str(scale)])
+        check(game.geometry() == (320 * scale, 200 * scale),
+              "window of %dx%d at scale %d" % (game.geometry() + (scale,)))
+        check_menu_shot(ctx, shot(ctx, game, "menu", scale))
+        if play_box_click:
+            # The play box is 245, 44, 11, 13: a press just outside does
+            # nothing (the screenshot that follows comes before any game),
+            # one on its far corner starts the game.
+            for x, y in [(256, 50), (250, 57), (244, 50), (250, 43)]:
+                game.click(x * scale + scale // 2, y * scale + scale // 2)
+            game.mark()
+            shot(ctx, game, "menu-after-clicks", scale)
+            check(not game.saw(r"\[module=game\]", 0), "a click outside the play box played")
+            enter_game(game, ("click", 255 * scale + scale - 1, 56 * scale + scale - 1))
+            check_scene_shot(ctx, shot(ctx, game, "maze", scale))
+        game.mark()
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+    return run
+
+
+for _scale in range(1, 5):
+    case("scale_%d" % _scale)(scale_case(_scale, _scale in (1, 3)))
+
+
+@case("fps")
+def fps(ctx):
+    """The keypad arrow stays lit for one frame: at 2 frames a second the
+    dark repaint comes half a second after the lit one, and F12 in between
+    saves the lit arrow."""
+    gaps = {}
+    for rate in (2, 200):
+        game = start_menu(ctx, ["--fps", str(rate)])
+        game.hold = max(harness.HOLD, 1.5 / rate)
+        enter_game(game)
+        game.mark()
+        if rate == 2:
+            # F12 pressed while the arrow is lit is taken in the drain of
+            # the next pass, before the arrow goes dark.
+            game.focus()
+            game.xdotool("keydown", TURN_LEFT)
+            lit, _ = game.wait_line(SCENE)
+            game.xdotool("keydown", "F12")
+            game.wait_line(r"screenshot saved \(")
+            game.xdotool("keyup", "F12", "keyup", TURN_LEFT)
+            picture = harness.read_bmp(game.last_shot_path())
+            ctx.keep(game.last_shot_path(), "lit-arrow")
+            board = ctx.picture("set1A")
+            check(harness.same_piece(picture, (233, 125), board, (225, 45), (28, 21)),
+                  "the turn-left arrow is not lit")
+            check(harness.same_piece(picture, (262, 125), board, (254, 1), (27, 21)),
+                  "another arrow is lit")
+        else:
+            game.key(TURN_LEFT)
+            lit, _ = game.wait_line(SCENE)
+        dark, _ = game.wait_line(SCENE)
+        gaps[rate] = dark - lit
+        if rate == 2:
+            check_scene_shot(ctx, shot(ctx, game, "dark-arrow"))
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+    check(gaps[2] >= 0.4, "at 2 frames a second the arrow was lit for %.3f s" % gaps[2])
+    check(gaps[200] < 0.3, "at 200 frames a second the arrow was lit for %.3f s" % gaps[200])
+
+
+@case("check_focus")
+def check_focus(ctx):
+    """Losing the pointer and the keyboard pauses only with --check-focus;
+    iconifying pauses always (see iconify_*)."""
+    for switch, pauses in ((["--check-focus"], True), ([], False)):
+        game = start_menu(ctx, switch)
+        game.focus()
+        game.move_pointer(10, 10)
+        mark = game.mark()
+        # The pointer leaves the window and comes back.
+        game.xdotool("mousemove", 1000, 900)
+        if pauses:
+            game.wait_line(r"\[module=core\] paused$")
+        game.move_pointer(10, 10)
+        if pauses:
+            game.wait_line(r"\[module=core\] woke up$")
+        shot(ctx, game, "menu")
+        if not pauses:
+            check(not game.saw(r"paused|woke up", mark), "paused without --check-focus")
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+
+
+@case("skip_intro_and_nosound")
+def skip_intro_and_nosound(ctx):
+    """--skip-intro: no intro, and Escape in the menu ends at once without
+    credits. An unknown switch is reported and skipped."""
+    game = start_menu(ctx, ["--Help"])
+    check(not game.saw(r"\[module=intro\]"), "the intro ran")
+    check(game.saw(r"^vrnh:ERROR \[module=core\] unrecognized switch '--Help', ignored$"),
+          "no line for the unknown switch")
+    check(harness.lock_content() == "%d\n" % game.pid, "the lock does not hold the game's id")
+    leave_menu(game, credits=False)
+
+
+# --------------------------------------------------------------------- intro
+
+@case("intro_plays_through")
+def intro_plays_through(ctx):
+    """With no key or button, the intro runs its full time. With
+    --check-focus, the window gaining the pointer and the keyboard while
+    never having lost them neither stretches nor cuts it."""
+    game = ctx.start(["--nosound", "--check-focus"])
+    logo, _ = game.wait_line(r"\[module=intro\] showing logo\.\.$")
+    game.focus()
+    game.move_pointer(160, 100)
+    game.wait_line(r"\[module=intro\] showing title\.\.$")
+    played, _ = game.wait_line(r"\[module=intro\] intro played\.\.$", 15)
+    length = played - logo
+    # 500 + 1000 + 250 + 1000 + 1500 + 500 ms, and the drawing.
+    check(4.65 <= length <= 6.5, "the intro lasted %.2f s" % length)
+    check(not game.saw("aborted"), "the intro was cut short")
+    game.wait_line(MENU_UP)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+def faded_from(ctx, picture, names):
+    """Which of the pictures `names` a screenshot taken during the intro or
+    the credits shows: its pixels, each colour at most as bright as the
+    picture's own (a fade), or black between two pictures. Returns the
+    name (None for black) and whether it was shown at full colour."""
+    if picture.all_black():
+        return None, False
+    for name in names:
+        source = ctx.picture(name)
+        if all(picture.rows[y] == source.rows[y][:harness.LOGICAL_W]
+               for y in range(harness.LOGICAL_H)):
+            used = set(b for row in picture.rows for b in row)
+            for index in used:
+                shown, own = picture.palette[index], source.palette[index]
+                check(all(s <= o for s, o in zip(shown, own)),
+                      "colour %d of %s shown as %s, brighter than %s" % (index, name, shown, own))
+            return name, all(picture.palette[i] == source.palette[i] for i in used)
+    raise Failure("a screenshot that shows none of %s" % (names,))
+
+
+def shots_until(ctx, game, names, end, label):
+    """F12 again and again until each of the pictures `names` was seen at
+    full colour, or until the line `end` (a key pressed as the screen ends
+    is flushed away with it): the pictures seen, in order, each with
+    whether it was seen at full colour."""
+    seen = []
+    while not (len(seen) == len(names) and all(full for _, full in seen)):
+        game.key("F12")
+        _, match = game.wait_line(r"screenshot saved \((.*)\)|" + end)
+        if match.group(1) is None:
+            break
+        path = os.path.join(game.workdir, match.group(1))
+        ctx.keep(path, label)
+        name, full = faded_from(ctx, harness.read_bmp(path), names)
+        if name is None:
+            continue
+        if not seen or seen[-1][0] != name:
+            seen.append([name, False])
+        if full and not seen[-1][1]:
+            seen[-1][1] = True
+            ctx.keep(path, label + "-" + name + "-full")
+    return seen
+
+
+@case("intro_screenshots")
+def intro_screenshots(ctx):
+    """F12 during the intro saves what is shown, fading, and cuts nothing
+    short: the logo, then the title, each at full colour in its hold."""
+    game = ctx.start(["--nosound"])
+    game.wait_line(r"showing logo\.\.$")
+    seen = shots_until(ctx, game, ("logo", "title"), r"intro played\.\.$", "intro")
+    check(seen == [["logo", True], ["title", True]], "the intro showed %s" % seen)
+    game.wait_line(r"intro played\.\.$", from_start=True)
+    check(not game.saw("aborted"), "F12 cut the intro short")
+    game.wait_line(MENU_UP)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("intro_key_during_logo")
+def intro_key_during_logo(ctx):
+    game = ctx.start(["--nosound"])
+    game.wait_line(r"showing logo\.\.$")
+    game.key("space")
+    game.wait_line(r"\[module=core\] wait loop aborted by user \(key\)$")
+    game.wait_line(r"intro played\.\.$")
+    game.wait_line(MENU_UP)
+    check(not game.saw(r"showing title"), "the title was shown")
+    # The key that ended the intro does not reach the menu.
+    check_menu_shot(ctx, shot(ctx, game, "menu"))
+    leave_menu_quickly(game)
+
+
+def leave_menu_quickly(game):
+    """Escape, then a key to cut the credits short."""
+    game.key("Escape")
+    game.wait_line(r"displaying credits\.\.$")
+    game.key("space")
+    game.wait_line(r"\[module=core\] wait loop aborted by user \(key\)$")
+    game.wait_line(r"credits displayed$")
+    ended_cleanly(game, game.wait_exit(), credits=True)
+
+
+@case("intro_click_during_title")
+def intro_click_during_title(ctx):
+    game = ctx.start(["--nosound"])
+    title, _ = game.wait_line(r"showing title\.\.$")
+    game.click(160, 100)
+    aborted, _ = game.wait_line(r"\[module=core\] wait loop aborted by user \(mouse button\)$")
+    game.wait_line(r"intro played\.\.$")
+    check(aborted - title < 2.5, "the click ended the title only after %.2f s" % (aborted - title))
+    game.wait_line(MENU_UP)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("intro_iconified")
+def intro_iconified(ctx):
+    """Iconified during the logo, the intro waits: the time spent iconified
+    does not count."""
+    away = 2.0
+    game = ctx.start(["--nosound"])
+    game.find_window()
+    logo, _ = game.wait_line(r"showing logo\.\.$")
+    game.iconify()
+    iconified = time.time()
+    # The player is away for a while.
+    time.sleep(away)
+    check(not game.saw(r"showing title"), "the intro went on while iconified")
+    restored = time.time()
+    game.restore()
+    title, _ = game.wait_line(r"showing title\.\.$")
+    played, _ = game.wait_line(r"intro played\.\.$", 15)
+    paused = restored - iconified
+    # At most the logo's 500 ms fade-in ran out while iconified.
+    check(played - logo >= 4.75 + paused - 0.5 - 0.1,
+          "the intro lasted %.2f s with %.2f s iconified" % (played - logo, paused))
+    check(title > restored, "the title came before the window was restored")
+    game.wait_line(MENU_UP)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ---------------------------------------------------------- menu and credits
+
+@case("menu_return_and_keypad_enter")
+def menu_return_and_keypad_enter(ctx):
+    for key in ("Return", "KP_Enter"):
+        game = start_menu(ctx)
+        enter_game(game, key)
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+
+
+@case("menu_escape_with_modifiers")
+def menu_escape_with_modifiers(ctx):
+    """Escape with Shift held or with Num Lock on does nothing: the Return
+    that follows still finds the menu. Then Escape alone quits through the
+    credits, which a key cuts short."""
+    game = start_menu_with_credits(ctx)
+    game.key_with("Shift_L", "Escape")
+    game.key("Num_Lock")
+    game.key("Escape")
+    game.key("Num_Lock")
+    enter_game(game)
+    check(not game.saw(r"\[module=menu\] starting module reset"), "an Escape left the menu")
+    game.key("Escape")
+    game.wait_line(r"^redrawed MENU$")
+    leave_menu_quickly(game)
+
+
+@case("credits")
+def credits(ctx):
+    """Escape in the menu shows the credits, held without input, then the
+    program ends with status 0. F12 during them saves them and cuts
+    nothing short."""
+    game = start_menu_with_credits(ctx)
+    mark = game.mark()
+    game.key("Escape")
+    shown, _ = game.wait_line(r"\[module=credits\] displaying credits\.\.$")
+    # Until full colour, then leave them alone.
+    while True:
+        name, full = faded_from(ctx, shot(ctx, game, "credits"), ("credits",))
+        check(not game.saw(r"credits displayed"), "the credits never showed at full colour")
+        if full:
+            break
+    done, _ = game.wait_line(r"\[module=credits\] credits displayed$", 15)
+    # 1000 + 5000 + 500 ms.
+    check(done - shown >= 6.4, "the credits lasted %.2f s" % (done - shown))
+    check(not game.saw("aborted", mark), "the credits were cut short")
+    ended_cleanly(game, game.wait_exit(), credits=True)
+
+
+# ---------------------------------------------------------------- the walk
+
+# Keypad keys by their Num-Lock-off names.
+FRONT, BACK, LEFT, RIGHT = "KP_Begin", "KP_Down", "KP_End", "KP_Next"
+TURN_LEFT, TURN_RIGHT = "KP_Left", "KP_Right"
+
+# From the start square through the open door at (1, 9), along the row
+# above the doors, back down through the nearly open door at (3, 9), down
+# the corridor to the bottom row, east and up to the pit at (10, 9), which
+# drops to (2, 2) of level 1; then up the stairs of level 1 at (4, 3) to
+# (18, 18) of level 0, facing west. Rows: action, x, y, facing, motion,
+# and the level's name when it changes.
+WALK = [
+    (FRONT, 1, 9, "NORTH", 1, None),
+    (FRONT, 1, 8, "NORTH", 1, None),
+    (LEFT, 1, 8, "NORTH", 1, None),  # into the wall at (0, 8)
+    (RIGHT, 2, 8, "NORTH", 2, None),
+    (RIGHT, 3, 8, "NORTH", 2, None),
+    (TURN_RIGHT, 3, 8, "EAST", 2, None),
+    (TURN_RIGHT, 3, 8, "SOUTH", 2, None),
+    (FRONT, 3, 9, "SOUTH", 1, None),
+] + [(FRONT, 3, y, "SOUTH", 1, None) for y in range(10, 19)] + [
+    (FRONT, 3, 18, "SOUTH", 1, None),  # into the bottom wall
+    (TURN_LEFT, 3, 18, "EAST", 1, None),
+] + [(FRONT, x, 18, "EAST", 1, None) for x in range(4, 11)] + [
+    (TURN_LEFT, 10, 18, "NORTH", 1, None),
+] + [(FRONT, 10, y, "NORTH", 1, None) for y in range(17, 9, -1)] + [
+    (FRONT, 2, 2, "NORTH", 1, "map: #0 'map #2' \\(5, 5\\)"),
+    (BACK, 2, 3, "NORTH", 3, None),
+    (RIGHT, 3, 3, "NORTH", 2, None),
+    (RIGHT, 18, 18, "WEST", 2, "map: #0 'map #1 \\(default\\)' \\(20, 20\\)"),
+    (FRONT, 17, 18, "WEST", 1, None),
+]
+BUMPS = {2, 17}
+
+# Where the screenshots of the walk are taken (after these rows).
+WALK_SHOTS = {0: "doorway", 7: "through-second-door", 17: "corridor-end", 34: "before-pit",
+              35: "level1", 38: "back-on-level0"}
+
+# The on-screen keypad: the middle of each arrow box, logical units.
+KEYPAD_BOXES = {TURN_LEFT: (246, 135), FRONT: (275, 135), TURN_RIGHT: (304, 135),
+                LEFT: (246, 157), BACK: (275, 157), RIGHT: (304, 157)}
+
+
+def walk(ctx, game, by_clicks, scale=1):
+    previous = shot(ctx, game, "walk-start", scale)
+    check_scene_shot(ctx, previous)
+    for index, (key, x, y, facing, motion, level) in enumerate(WALK):
+        if by_clicks:
+            bx, by = KEYPAD_BOXES[key]
+            action = ("click", bx * scale, by * scale)
+        else:
+            action = key
+        mark = game.mark()
+        act(game, action)
+        game.next_line("team: ", team(x, y, facing, motion))
+        if level is not None:
+            game.next_line("map: ", level)
+        game.wait_line(SCENE)
+        game.next_line("team: ", team(x, y, facing, motion))
+        game.wait_line(SCENE)
+        bumped = game.saw(r"\[module=game\] collision!$", mark)
+        check(bumped == (index in BUMPS), "step %d: collision %s" % (index, bumped))
+        if index in WALK_SHOTS:
+            picture = shot(ctx, game, WALK_SHOTS[index], scale)
+            check_scene_shot(ctx, picture)
+            check(region(picture, VIEW) != region(previous, VIEW),
+                  "the view did not change by step %d" % index)
+            previous = picture
+
+
+@case("walk_by_keypad_keys")
+def walk_by_keypad_keys(ctx):
+    game = start_menu(ctx)
+    enter_game(game)
+    walk(ctx, game, by_clicks=False)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("walk_by_keypad_clicks")
+def walk_by_keypad_clicks(ctx):
+    game = start_menu(ctx, ["--scale", "2"])
+    enter_game(game)
+    walk(ctx, game, by_clicks=True, scale=2)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ---------------------------------------------------------------- the door
+
+def door_moves(game, x, y):
+    """A click on the door button at (x, y) starts the door's timer: four
+    stages of 300 ms, a repaint after each, and the timer ends with the
+    last."""
+    mark = game.mark()
+    game.click(x, y)
+    game.wait_line(r"\[module=core.timers\] new timer registered$")
+    started = time.time()
+    for _ in range(4):
+        game.wait_line(r"\[module=core.timers\] timer processing$")
+    game.wait_line(r"\[module=core.timers\] timer expiration$")
+    game.wait_line(SCENE)
+    check(game.count(SCENE, mark) == 4, "not one repaint per door stage")
+    return time.time() - started
+
+
+@case("door_button")
+def door_button(ctx):
+    game = start_menu(ctx)
+    enter_game(game)
+    opened = shot(ctx, game, "door-open")
+    # Just beside the button: nothing starts.
+    mark = game.mark()
+    for x, y in [(176, 77), (167, 77), (171, 72), (171, 82)]:
+        game.click(x, y)
+    shot(ctx, game, "door-open-again")
+    check(not game.saw("timer", mark), "a click beside the button moved the door")
+    took = door_moves(game, 168, 73)
+    check(took >= 0.85, "the door closed in %.2f s" % took)
+    closed = shot(ctx, game, "door-closed")
+    check_scene_shot(ctx, closed)
+    check(region(closed, VIEW) != region(opened, VIEW), "the closed door looks open")
+    mark = game.mark()
+    scene_step(game, FRONT, team(1, 10, "NORTH", 0))
+    check(game.saw(r"\[module=game\] collision!$", mark), "no collision with the shut door")
+    door_moves(game, 175, 81)
+    reopened = shot(ctx, game, "door-reopened")
+    check(region(reopened, VIEW) == region(opened, VIEW), "the reopened door looks otherwise")
+    scene_step(game, FRONT, team(1, 9, "NORTH", 1))
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("door_half_closed_blocks")
+def door_half_closed_blocks(ctx):
+    """From its second stage on, the closing door stops the party."""
+    game = start_menu(ctx)
+    enter_game(game)
+    game.mark()
+    game.click(171, 77)
+    game.wait_line(r"timer processing$")
+    game.wait_line(r"timer processing$")
+    mark = game.mark()
+    game.key(FRONT)
+    game.wait_line(r"\[module=game\] collision!$")
+    game.wait_line(r"timer expiration$")
+    check(not game.saw(team(1, 9, "NORTH", 1), mark), "the party went through")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ---------------------------------------------------------------- inventory
+
+@case("inventory")
+def inventory(ctx):
+    """The middle button opens the empty inventory; Escape or the middle
+    button closes it, the maze as it was; a door goes on moving meanwhile."""
+    game = start_menu(ctx)
+    enter_game(game)
+    # The right button does nothing in the maze.
+    mark = game.mark()
+    game.click(100, 100, 3)
+    maze = shot(ctx, game, "maze")
+    check(not game.saw(r"inventory|team:", mark), "the right button did something")
+    for closer in ("Escape", ("click", 100, 100, 2)):
+        game.mark()
+        game.click(100, 100, 2)
+        game.wait_line(INVENTORY_UP)
+        game.wait_line(r"^redrawed INVENTORY$")
+        black = shot(ctx, game, "inventory")
+        check(black.all_black(), "the inventory is not black")
+        # The left and the right button do nothing there.
+        game.click(100, 100, 1)
+        game.click(100, 100, 3)
+        mark = game.mark()
+        shot(ctx, game, "inventory-again")
+        check(not game.saw(r"\[module=inventory\] starting module reset", mark),
+              "a left or right click closed the inventory")
+        act(game, closer)
+        game.wait_line(r"\[module=inventory\] module reset completed$")
+        game.next_line("team: ", team(1, 10, "NORTH", 0))
+        game.wait_line(SCENE)
+        back = shot(ctx, game, "maze-again")
+        check(region(back, VIEW) == region(maze, VIEW), "the maze changed behind the inventory")
+    # The door keeps moving while the inventory is open.
+    game.mark()
+    game.click(171, 77)
+    game.wait_line(r"new timer registered$")
+    game.click(100, 100, 2)
+    game.wait_line(INVENTORY_UP)
+    game.wait_line(r"timer expiration$")
+    game.key("Escape")
+    game.wait_line(r"\[module=inventory\] module reset completed$")
+    game.wait_line(SCENE)
+    mark = game.mark()
+    scene_step(game, FRONT, team(1, 10, "NORTH", 0))
+    check(game.saw(r"collision!$", mark), "the door did not close meanwhile")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ------------------------------------------------------- leaving and again
+
+@case("escape_and_play_again")
+def escape_and_play_again(ctx):
+    """Escape in the maze goes back to the menu; playing again starts
+    afresh and writes the levels again."""
+    work = ctx.workdir()
+    game = start_menu(ctx, work=work)
+    enter_game(game)
+    for name in ("level0.map", "level1.map"):
+        with open(work.file("saves/" + name), "rb") as written, \
+                open(work.file("data/maps/" + name), "rb") as shipped:
+            check(written.read() == shipped.read(), "saves/%s is not the built-in level" % name)
+    check(os.path.getsize(work.file("saves/level0.map")) == 3636, "level0.map size")
+    check(os.path.getsize(work.file("saves/level1.map")) == 266, "level1.map size")
+    scene_step(game, FRONT, team(1, 9, "NORTH", 1))
+    scene_step(game, TURN_RIGHT, team(1, 9, "EAST", 1))
+    os.remove(work.file("saves/level0.map"))
+    os.remove(work.file("saves/level1.map"))
+    game.mark()
+    game.key("Escape")
+    for line in (r"\[module=game.maze\] module reset completed$",
+                 r"\[module=game\] module reset completed$", r"^redrawed MENU$"):
+        game.wait_line(line)
+    check_menu_shot(ctx, shot(ctx, game, "menu-again"))
+    enter_game(game)
+    check(os.path.exists(work.file("saves/level0.map")) and
+          os.path.exists(work.file("saves/level1.map")), "the levels were not written again")
+    check_scene_shot(ctx, shot(ctx, game, "maze-afresh"))
+    game.key("Escape")
+    game.wait_line(r"^redrawed MENU$")
+    leave_menu(game)
+
+
+@case("screenshots")
+def screenshots(ctx):
+    """F12 fills the first free number; without saves/ it fails, and the
+    game goes on (the levels cannot be written either)."""
+    work = ctx.workdir()
+    game = start_menu(ctx, work=work)
+    names = [os.path.basename(game.screenshot()) for _ in range(3)]
+    check(names == ["screenshot0.bmp", "screenshot1.bmp", "screenshot2.bmp"], str(names))
+    os.remove(work.file("saves/screenshot1.bmp"))
+    check(os.path.basename(game.screenshot()) == "screenshot1.bmp", "the free number 1 not used")
+    check(os.path.basename(game.screenshot()) == "screenshot3.bmp", "number 3 not next")
+    # Holding a modifier, F12 is an ordinary key: no screenshot.
+    mark = game.mark()
+    game.key_with("Shift_L", "F12")
+    game.key("F12")
+    game.wait_line(r"screenshot saved \(\./saves/screenshot4\.bmp\)$")
+    check(game.count(r"screenshot saved", mark) == 1, "Shift+F12 saved a screenshot")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+    work = ctx.workdir(with_saves=False)
+    game = start_menu(ctx, work=work)
+    game.key("F12")
+    game.wait_line(r"^vrnh:ERROR \[module=video\] failed to save screenshot "
+                   r"\(\./saves/screenshot0\.bmp\)$")
+    enter_game(game)
+    check(game.saw(r"ERROR \[module=game.map\] cannot save map to file \./saves/level0\.map$"),
+          "no message for the level that cannot be written")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# --------------------------------------------------------- iconify, restore
+
+@case("iconify_in_maze")
+def iconify_in_maze(ctx):
+    """Iconifying pauses (and holds the door's timer), restoring wakes up;
+    the game goes on as before."""
+    game = start_menu(ctx)
+    game.iconify()
+    game.wait_line(r"\[module=core\] paused$")
+    game.restore()
+    game.wait_line(r"\[module=core\] woke up$")
+    enter_game(game)
+    game.mark()
+    game.click(171, 77)
+    game.wait_line(r"timer processing$")
+    game.iconify()
+    game.wait_line(r"\[module=core\] paused$")
+    mark = game.mark()
+    # Away for longer than two door stages.
+    time.sleep(0.8)
+    check(not game.saw(r"timer processing", mark), "the door moved while paused")
+    game.restore()
+    game.wait_line(r"\[module=core\] woke up$")
+    for _ in range(3):
+        game.wait_line(r"timer processing$")
+    game.wait_line(r"timer expiration$")
+    game.wait_line(SCENE)
+    check_scene_shot(ctx, shot(ctx, game, "restored"))
+    scene_step(game, TURN_LEFT, team(1, 10, "WEST", 0))
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ------------------------------------------------------------ window close
+
+def close_from(where, how="window"):
+    def run(ctx):
+        if where == "intro":
+            game = ctx.start(["--nosound"])
+            game.wait_line(r"showing logo\.\.$")
+        elif where == "credits":
+            game = start_menu_with_credits(ctx)
+        else:
+            game = start_menu(ctx)
+        if where in ("maze", "inventory"):
+            game.find_window()
+            enter_game(game)
+        if where == "inventory":
+            game.click(100, 100, 2)
+            game.wait_line(INVENTORY_UP)
+        if where == "credits":
+            game.key("Escape")
+            game.wait_line(r"displaying credits\.\.$")
+        mark = game.mark()
+        if how == "window":
+            game.close_window()
+        else:
+            game.terminate()
+        status = game.wait_exit()
+        after = game.lines_since(mark)
+        check(status == 0, "status %d" % status)
+        check(not game.saw(FATAL), "a fatal stop")
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+        check(not any(re.search(r"displaying credits|credits displayed", line) for line in after),
+              "credits after the close")
+        if where == "intro":
+            check(not game.saw("showing title"), "the intro went on")
+        if where in ("maze", "inventory"):
+            # Every screen is taken down, top first.
+            order = [r"module=inventory\] starting module reset", r"module=game.maze\] starting",
+                     r"module=game\] starting module reset", r"module=menu\] starting module reset",
+                     r"module=IO\] starting module reset"]
+            if where == "maze":
+                order = order[1:]
+            at = 0
+            for pattern in order:
+                found = [i for i, line in enumerate(after) if re.search(pattern, line)]
+                check(found and found[0] >= at, "%s not taken down in order" % pattern)
+                at = found[0]
+    return run
+
+
+for _where in ("intro", "menu", "maze", "inventory", "credits"):
+    case("close_window_in_%s" % _where)(close_from(_where))
+case("sigterm_in_maze")(close_from("maze", "signal"))
+
+
+# ---------------------------------------------------------------- the lock
+
+@case("second_copy_refused")
+def second_copy_refused(ctx):
+    first = start_menu(ctx)
+    lock = harness.lock_content()
+    check(lock == "%d\n" % first.pid, "the lock holds %r" % lock)
+    second = ctx.start(["--skip-intro", "--nosound"])
+    status = second.wait_exit()
+    check(status == 255, "the second copy ended with %d" % status)
+    check(second.stderr.decode() == "vrnh is already running (pid %d). Kill process or remove "
+          "/tmp/vrnh.pid.\n" % first.pid, "stderr: %r" % second.stderr)
+    check(harness.lock_content() == lock, "the second copy changed the lock")
+    check(first.process.poll() is None, "the first copy ended")
+    check_menu_shot(ctx, shot(ctx, first, "first-copy"))
+    first.close_window()
+    ended_cleanly(first, first.wait_exit())
+
+
+@case("stale_lock_taken_over")
+def stale_lock_taken_over(ctx):
+    dead = harness.dead_pid()
+    table = [("%d\n" % dead, "ignoring stale lockfile (pid %d)" % dead), ("", None),
+             ("no number\n", None)]
+    for content, line in table:
+        with open(harness.LOCK_FILE, "w") as f:
+            f.write(content)
+        try:
+            game = start_menu(ctx)
+            if line is not None:
+                check(game.saw(r"^vrnh:INFO \[module=core\] " + re.escape(line) + "$"),
+                      "no line %r" % line)
+            else:
+                check(not game.saw("stale"), "a lock without a number called stale")
+            check(harness.lock_content() == "%d\n" % game.pid, "the lock was not taken over")
+            game.close_window()
+            ended_cleanly(game, game.wait_exit())
+        finally:
+            # Not left for the next case to stumble on.
+            if harness.lock_content() == content:
+                os.remove(harness.LOCK_FILE)
+
+
+# ------------------------------------------------------- damaged data files
+
+def truncate(path, size):
+    with open(path, "r+b") as f:
+        f.truncate(size)
+
+
+@case("damaged_level0")
+def damaged_level0(ctx):
+    """Without a readable level 0 there is no game: the message for the file
+    and an orderly stop once the party has no level to stand on."""
+    table = [
+        (lambda p: truncate(p, 1000), "map file ./data/maps/level0.map is damaged, nothing loaded"),
+        (lambda p: truncate(p, 0), "map file ./data/maps/level0.map is damaged, nothing loaded"),
+        (os.remove, "cannot load map from file ./data/maps/level0.map"),
+    ]
+    for damage, message in table:
+        work = ctx.workdir()
+        damage(work.file("data/maps/level0.map"))
+        game = start_menu(ctx, work=work)
+        game.key("Return")
+        game.wait_line(r"^vrnh:ERROR \[module=game.map\] " + re.escape(message) + "$")
+        game.wait_line(r"^vrnh:FATAL ERROR \[module=game.team\] cannot load NULL map$")
+        status = game.wait_exit()
+        check(status == 255, "status %d" % status)
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+
+
+@case("damaged_level1")
+def damaged_level1(ctx):
+    """A damaged level 1 is reported; level 0 is played, and its pit, which
+    leads nowhere now, stops the party like a wall."""
+    work = ctx.workdir()
+    truncate(work.file("data/maps/level1.map"), 100)
+    game = start_menu(ctx, work=work)
+    enter_game(game)
+    check(game.saw(r"^vrnh:ERROR \[module=game.map\] map file ./data/maps/level1.map is "
+                   r"damaged, nothing loaded$"), "no message for level 1")
+    route = [(BACK, 1, y, "NORTH", 3) for y in range(11, 19)] + [
+        (TURN_RIGHT, 1, 18, "EAST", 3)] + [(FRONT, x, 18, "EAST", 1) for x in range(2, 11)] + [
+        (TURN_LEFT, 10, 18, "NORTH", 1)] + [(FRONT, 10, y, "NORTH", 1) for y in range(17, 9, -1)]
+    for key, x, y, facing, motion in route:
+        scene_step(game, key, team(x, y, facing, motion))
+    mark = game.mark()
+    scene_step(game, FRONT, team(10, 10, "NORTH", 1))
+    check(game.saw(r"^vrnh:ERROR \[module=game.maze\] undefined pit destination in map 0 at "
+                   r"\(10,9\)$", mark), "no message for the pit")
+    check(game.saw(r"collision!$", mark), "no collision at the pit")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("damaged_pictures")
+def damaged_pictures(ctx):
+    table = [
+        ("title", os.remove, 7),
+        ("set1D", lambda p: truncate(p, 100), 5),
+        ("menu", lambda p: open(p, "w").write("not a picture\n"), 8),
+    ]
+    for name, damage, number in table:
+        work = ctx.workdir()
+        damage(work.file("data/gfx/%s.png" % name))
+        game = ctx.start(["--nosound"], work)
+        status = game.wait_exit()
+        check(status == 255, "%s: status %d" % (name, status))
+        check(game.saw(r"^vrnh:FATAL ERROR \[module=video\] cannot load resource #%d from "
+                       r"'\./data/gfx/%s\.png' \(.+\)$" % (number, name)),
+              "no message for %s:\n%s" % (name, game.output()[-1500:]))
+        check(not game.saw(r"\[module=intro\]"), "the intro started without %s" % name)
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+
+
+# --------------------------------------------------------------------- main
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary")
+    parser.add_argument("--wm-delete")
+    parser.add_argument("--source")
+    parser.add_argument("--shots", help="copy the screenshots taken into this folder")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    if options.list:
+        print(";".join(CASES))
+        return 0
+    if options.case not in CASES:
+        print("unknown case %r; cases: %s" % (options.case, ", ".join(CASES)))
+        return 2
+    for name in ("binary", "wm_delete", "source", "shots"):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
+    ctx = Context(options)
+    ctx.case_name = options.case
+    try:
+        harness.clear_stale_lock()
+        CASES[options.case](ctx)
+    except harness.Skip as skip:
+        print("skipped: %s" % skip)
+        return 77
+    except Failure as failure:
+        print("FAIL %s: %s" % (options.case, failure))
+        traceback.print_exc()
+        return 1
+    finally:
+        ctx.close()
+    print("ok: %s" % options.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
