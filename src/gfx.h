@@ -44,6 +44,11 @@ extern bool draw_alternate; // which board set the maze view uses
 void gfx_init();
 void gfx_reset();
 void gfx_clear(SDL_Surface *surface);
+// The start of a composed frame: the logical corner cleared. The present
+// that follows enlarges that corner over the whole window, so what lies
+// outside it need not be cleared: the window ends up exactly as after
+// gfx_clear(screen), at a sixteenth of the work at scale 4.
+void gfx_clear_frame();
 void gfx_flush();
 void gfx_set_display(SDL_Surface *surface);
 

@@ -36,15 +36,15 @@ void gfx_draw_screen() {
         bool shown = true;
         switch (handler) {
         case GHANDLER_MENU:
-            gfx_clear(screen);
+            gfx_clear_frame();
             gfx_menu_display();
             break;
         case GHANDLER_MAZE:
-            gfx_clear(screen);
+            gfx_clear_frame();
             gfx_scene_display();
             break;
         case GHANDLER_INVENTORY:
-            gfx_clear(screen);
+            gfx_clear_frame();
             gfx_inventory_display();
             break;
         case GHANDLER_OPTIONS:
@@ -135,7 +135,7 @@ void gfx_scene_display() {
                (int)level->xsize, (int)level->ysize);
         gfx_dump_level(level);
     }
-    // The screen was cleared by gfx_draw_screen just before, and nothing
+    // The frame was cleared by gfx_draw_screen just before, and nothing
     // has been drawn since: a second clear of the whole window would only
     // cost time on every repaint.
     gfx_render_maze();

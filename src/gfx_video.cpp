@@ -99,6 +99,21 @@ void gfx_clear(SDL_Surface *surface) {
     }
 }
 
+void gfx_clear_frame() {
+    if (screen == NULL) {
+        return;
+    }
+    int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;
+    if (screen->w != video_options.width * k || screen->h != video_options.height * k) {
+        // A window of another size than asked for: the present would not
+        // reach all of it, so all of it is cleared.
+        gfx_clear(screen);
+        return;
+    }
+    SDL_Rect frame = {0, 0, (Uint16)video_options.width, (Uint16)video_options.height};
+    SDL_FillRect(screen, &frame, 0);
+}
+
 void gfx_flush() {
     // Before the window exists (or after it is gone) there is nothing to show.
     if (screen != NULL) {

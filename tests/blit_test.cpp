@@ -83,6 +83,26 @@ TEST_P(Present, FlushReplicatesEveryLogicalPixel) {
     expect_enlarged(screen, 320, 200, k);
 }
 
+TEST_P(Present, ClearingTheFrameOnlyEndsLikeClearingTheWindow) {
+    // A stale enlarged picture everywhere, then a frame that draws only a
+    // few pixels: after the present both clears leave the same window.
+    std::vector<Uint8> windows[2];
+    for (int way = 0; way < 2; way++) {
+        memset(screen->pixels, 0x5a, (size_t)screen->pitch * screen->h);
+        if (way == 0) {
+            gfx_clear(screen);
+        } else {
+            gfx_clear_frame();
+        }
+        gfx_set_pixel(screen, 3, 4, 9);
+        gfx_set_pixel(screen, 319, 199, 9);
+        gfx_flush();
+        const Uint8 *pixels = (const Uint8 *)screen->pixels;
+        windows[way].assign(pixels, pixels + (size_t)screen->pitch * screen->h);
+    }
+    EXPECT_TRUE(windows[0] == windows[1]);
+}
+
 TEST_P(Present, OnePixelBecomesOneBlock) {
     const int k = GetParam();
     for (auto [x, y] : {std::pair<int, int>{10, 5}, {0, 0}, {319, 199}, {319, 0}, {0, 199}}) {
