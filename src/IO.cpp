@@ -245,6 +245,12 @@ void IO_mouse_set_pointer(void *pointer) {
     mouse.pointer = pointer;
 }
 
+void IO_mouse_drop_pointer_if_moved() {
+    if (IO_mouse_has_moved()) {
+        IO_mouse_set_pointer(NULL);
+    }
+}
+
 // ----------------------------------------------------------------- flushing
 
 void IO_flush() {

@@ -58,6 +58,9 @@ bool IO_mouse_clicked(int buttons_mask);
 bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height);
 bool IO_mouse_has_moved();
 void IO_mouse_set_pointer(void *pointer);
+// What every screen does on a mouse motion: a real move puts away a pointer
+// picture of our own, so that the system cursor shows at the next repaint.
+void IO_mouse_drop_pointer_if_moved();
 
 void IO_flush();
 void IO_flush_events();

@@ -78,9 +78,7 @@ void inventory_event_handler(const SDL_Event *IO_event) {
         }
         break;
     case SDL_MOUSEMOTION:
-        if (IO_mouse_has_moved()) {
-            IO_mouse_set_pointer(NULL);
-        }
+        IO_mouse_drop_pointer_if_moved();
         break;
     case SDL_MOUSEBUTTONDOWN:
         // The left button does nothing here; the middle one, which opened

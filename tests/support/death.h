@@ -10,17 +10,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-// `statement` must stop the program with status 255 (exit(-1)), writing
-// something that matches `pattern`.
-#define EXPECT_FATAL(statement, pattern)                                                           \
-    EXPECT_EXIT(                                                                                   \
-        {                                                                                          \
-            fflush(stdout);                                                                        \
-            dup2(2, 1);                                                                            \
-            statement;                                                                             \
-        },                                                                                         \
-        testing::ExitedWithCode(255), pattern)
-
 // `statement` must end the program with `status`, writing `pattern`.
 #define EXPECT_EXIT_WITH_OUTPUT(statement, status, pattern)                                        \
     EXPECT_EXIT(                                                                                   \
@@ -30,6 +19,9 @@
             statement;                                                                             \
         },                                                                                         \
         testing::ExitedWithCode(status), pattern)
+
+// `statement` must stop the program through fatal: status 255 (exit(-1)).
+#define EXPECT_FATAL(statement, pattern) EXPECT_EXIT_WITH_OUTPUT(statement, 255, pattern)
 
 // `text` as a regular expression that matches exactly it.
 std::string regex_escape(const std::string &text);
