@@ -321,3 +321,20 @@ TEST_F(Game, AKindWithoutASignIsLoggedInTheMiddleOfItsRow) {
         std::string::npos)
         << out;
 }
+
+using GameDeath = Game;
+
+TEST_F(GameDeath, AWindowCloseInTheMazeUnwindsEveryScreenAndEndsWithZero) {
+    start_game();
+    app_options.verbose = 1;
+    EXPECT_EXIT_WITH_OUTPUT(
+        {
+            test_push_quit();
+            core_loop_pass(&state); // not passes(): its capture would take the output
+        },
+        0,
+        "module=game\\.maze\\] starting module reset\\.\\..*"
+        "module=game\\] starting module reset\\.\\..*"
+        "module=menu\\] starting module reset\\.\\..*"
+        "module=IO\\] starting module reset\\.\\.");
+}
