@@ -221,18 +221,23 @@ def main():
               repaint / update <= 1.3)
 
     per_square = {}
+    load_time = {}
     for side in (64, 256, 1024):
         load = b["BM_MapLoad/%d" % side]["seconds"]
         read = b["BM_ReadLevelFile/%d" % side]["seconds"]
+        load_time[side] = load
         per_square[side] = load / (side * side) * 1e9
         table.row("map_load %dx%d" % (side, side),
                   "%s, %.1f ns/square" % (milliseconds(load), per_square[side]),
                   "one read " + milliseconds(read), "%.1f" % (load / read), "<= 50 ns/square",
                   per_square[side] <= 50)
-    growth = max(per_square.values()) / min(per_square.values())
-    table.row("map_load time per square", "%.1f to %.1f ns" % (
-        min(per_square.values()), max(per_square.values())), "itself across sizes",
-        "%.2f" % growth, "constant (<= 1.5)", growth <= 1.5)
+    # Linear growth: what each further square costs, from one size to the
+    # next, is the same; the fixed cost of opening a file is no square's.
+    marginal = [(load_time[big] - load_time[small]) / (big * big - small * small) * 1e9
+                for small, big in ((64, 256), (256, 1024))]
+    growth = max(marginal) / min(marginal)
+    table.row("map_load growth", "%.1f then %.1f ns/square" % tuple(marginal),
+              "itself across sizes", "%.2f" % growth, "linear (<= 1.5)", growth <= 1.5)
 
     table.row("start-up to menu frame", milliseconds(game_start),
               "SDL + window + 10 PNGs " + milliseconds(peer_start),

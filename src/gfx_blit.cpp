@@ -4,6 +4,87 @@
 
 #include "gfx.h"
 
+// Whether SDL would copy `source` onto `target` byte for byte: 8 bits on
+// both sides, no colour key or alpha, the same colours (SDL's own test for
+// an identity map), plain memory that needs no lock.
+static bool gfx_is_plain_copy(const SDL_Surface *source, const SDL_Surface *target) {
+    if (source == NULL || target == NULL || source == target) {
+        return false;
+    }
+    const SDL_PixelFormat *from = source->format, *to = target->format;
+    if (from->BitsPerPixel != 8 || to->BitsPerPixel != 8 || from->palette == NULL ||
+        to->palette == NULL || (source->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) ||
+        SDL_MUSTLOCK(source) || SDL_MUSTLOCK(target)) {
+        return false;
+    }
+    return from->palette->ncolors <= to->palette->ncolors &&
+           memcmp(from->palette->colors, to->palette->colors,
+                  sizeof(SDL_Color) * (size_t)from->palette->ncolors) == 0;
+}
+
+// SDL_BlitSurface for a plain copy, with its clipping to the source and to
+// the target's clip rectangle and its update of `tgt_rect` to what was
+// drawn. SDL 1.2 copies such rows with non-temporal stores, which cost a
+// great deal per row on some machines; the opaque pieces, the keypad and
+// the full-screen pictures take this way.
+static void gfx_plain_copy(SDL_Surface *source, const SDL_Rect *src_rect, SDL_Surface *target,
+                           SDL_Rect *tgt_rect) {
+    int x = src_rect->x, y = src_rect->y, w = src_rect->w, h = src_rect->h;
+    int tx = tgt_rect->x, ty = tgt_rect->y;
+    if (x < 0) {
+        w += x;
+        tx -= x;
+        x = 0;
+    }
+    if (w > source->w - x) {
+        w = source->w - x;
+    }
+    if (y < 0) {
+        h += y;
+        ty -= y;
+        y = 0;
+    }
+    if (h > source->h - y) {
+        h = source->h - y;
+    }
+    const SDL_Rect &clip = target->clip_rect;
+    int d = clip.x - tx;
+    if (d > 0) {
+        w -= d;
+        tx += d;
+        x += d;
+    }
+    d = tx + w - clip.x - clip.w;
+    if (d > 0) {
+        w -= d;
+    }
+    d = clip.y - ty;
+    if (d > 0) {
+        h -= d;
+        ty += d;
+        y += d;
+    }
+    d = ty + h - clip.y - clip.h;
+    if (d > 0) {
+        h -= d;
+    }
+    tgt_rect->x = (Sint16)tx;
+    tgt_rect->y = (Sint16)ty;
+    if (w <= 0 || h <= 0) {
+        tgt_rect->w = tgt_rect->h = 0;
+        return;
+    }
+    tgt_rect->w = (Uint16)w;
+    tgt_rect->h = (Uint16)h;
+    const uint8_t *from = (const uint8_t *)source->pixels + (size_t)y * source->pitch + x;
+    uint8_t *to = (uint8_t *)target->pixels + (size_t)ty * target->pitch + tx;
+    for (int row = 0; row < h; row++) {
+        memcpy(to, from, (size_t)w);
+        from += source->pitch;
+        to += target->pitch;
+    }
+}
+
 void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_w, uint32_t src_h,
               SDL_Surface *target, uint32_t tgt_x, uint32_t tgt_y) {
     SDL_Rect src_rect = {(Sint16)src_x, (Sint16)src_y, (Uint16)src_w, (Uint16)src_h};
@@ -11,7 +92,11 @@ void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_
 
     bool presenting = source == screen && target == shadow;
     if (!presenting) {
-        SDL_BlitSurface(source, &src_rect, target, &tgt_rect);
+        if (gfx_is_plain_copy(source, target)) {
+            gfx_plain_copy(source, &src_rect, target, &tgt_rect);
+        } else {
+            SDL_BlitSurface(source, &src_rect, target, &tgt_rect);
+        }
     }
     if (target != shadow) {
         return;

@@ -203,3 +203,62 @@ TEST(PixelAccess, RowsGoByThePitch) {
     EXPECT_EQ(gfx_get_pixel(surface, 0, 4), 0);
     SDL_FreeSurface(surface);
 }
+
+// A drawing call copies as SDL's clipping blit does, whichever way it
+// takes: the same pixels land for rectangles inside, across the edges and
+// outside both surfaces, and against a clip rectangle.
+TEST(Drawing, CopiesExactlyAsTheClippingBlit) {
+    SDL_Surface *source = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 30, 8, 0, 0, 0, 0);
+    SDL_Surface *ours = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 48, 8, 0, 0, 0, 0);
+    SDL_Surface *theirs = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 48, 8, 0, 0, 0, 0);
+    ASSERT_TRUE(source && ours && theirs);
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; i++) {
+        colours[i] = {(Uint8)i, (Uint8)(i * 3), (Uint8)(255 - i), 0};
+    }
+    for (SDL_Surface *s : {source, ours, theirs}) {
+        SDL_SetColors(s, colours, 0, 256);
+    }
+    for (int y = 0; y < source->h; y++) {
+        for (int x = 0; x < source->w; x++) {
+            *pixel_at(source, x, y) = (Uint8)(1 + x + 40 * y);
+        }
+    }
+    struct Case {
+        uint32_t sx, sy, sw, sh, tx, ty;
+        bool clipped; // the targets clip to (5, 6, 40, 30)
+    } cases[] = {
+        {0, 0, 40, 30, 0, 0, false},
+        {3, 4, 10, 7, 20, 9, false},
+        {30, 20, 30, 30, 50, 40, false},
+        {0, 0, 320, 240, 0, 0, false},
+        {0, 0, 40, 30, 60, 45, false},
+        {0, 0, 40, 30, 64, 48, false},
+        {0, 0, 40, 30, 65530, 65530, false},   // narrowed to -6, -6
+        {65533, 65534, 20, 20, 10, 10, false}, // a source corner before the surface
+        {50, 0, 10, 10, 0, 0, false},
+        {0, 0, 0, 5, 0, 0, false},
+        {0, 0, 40, 30, 0, 0, true},
+        {10, 10, 40, 30, 30, 20, true},
+    };
+    for (const Case &c : cases) {
+        for (SDL_Surface *t : {ours, theirs}) {
+            memset(t->pixels, 0, (size_t)t->pitch * t->h);
+            if (c.clipped) {
+                SDL_Rect clip = {5, 6, 40, 30};
+                SDL_SetClipRect(t, &clip);
+            } else {
+                SDL_SetClipRect(t, NULL);
+            }
+        }
+        gfx_blit(source, c.sx, c.sy, c.sw, c.sh, ours, c.tx, c.ty);
+        SDL_Rect from = {(Sint16)c.sx, (Sint16)c.sy, (Uint16)c.sw, (Uint16)c.sh};
+        SDL_Rect to = {(Sint16)c.tx, (Sint16)c.ty, (Uint16)c.sw, (Uint16)c.sh};
+        SDL_BlitSurface(source, &from, theirs, &to);
+        EXPECT_EQ(memcmp(ours->pixels, theirs->pixels, (size_t)ours->pitch * ours->h), 0)
+            << c.sx << "," << c.sy << " " << c.sw << "x" << c.sh << " to " << c.tx << "," << c.ty;
+    }
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(ours);
+    SDL_FreeSurface(theirs);
+}
