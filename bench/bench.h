@@ -10,9 +10,8 @@
 int64_t bench_now_ns();
 
 // When the last SDL_UpdateRect of the game returned (the bench binary
-// wraps it), and how many there were.
+// wraps it).
 extern volatile int64_t bench_last_update_ns;
-extern volatile int64_t bench_updates;
 
 // Starts the game once, as its main does, and enters the maze from the
 // menu: a window of scale 4, the pictures and levels of the working

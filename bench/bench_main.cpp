@@ -25,7 +25,6 @@ int64_t bench_now_ns() {
 }
 
 volatile int64_t bench_last_update_ns = 0;
-volatile int64_t bench_updates = 0;
 
 // The link wraps the game's window updates (-Wl,--wrap=SDL_UpdateRect), so
 // a benchmark can tell when a frame has reached the window.
@@ -34,7 +33,6 @@ extern "C" void __wrap_SDL_UpdateRect(SDL_Surface *surface, Sint32 x, Sint32 y, 
                                       Uint32 h) {
     __real_SDL_UpdateRect(surface, x, y, w, h);
     bench_last_update_ns = bench_now_ns();
-    bench_updates = bench_updates + 1;
 }
 
 static bool readable(const char *path) {

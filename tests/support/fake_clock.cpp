@@ -18,7 +18,6 @@ struct Scheduled {
 bool running = false;
 uint32_t now_ms = 0;
 uint32_t delay_calls = 0;
-uint32_t delayed_ms = 0;
 std::vector<Scheduled> scheduled;
 
 void run_due() {
@@ -46,17 +45,12 @@ void fake_clock_start(uint32_t now) {
     running = true;
     now_ms = now;
     delay_calls = 0;
-    delayed_ms = 0;
     scheduled.clear();
 }
 
 void fake_clock_stop() {
     running = false;
     scheduled.clear();
-}
-
-bool fake_clock_running() {
-    return running;
 }
 
 uint32_t fake_clock_now() {
@@ -76,10 +70,6 @@ uint32_t fake_clock_delay_calls() {
     return delay_calls;
 }
 
-uint32_t fake_clock_delayed_ms() {
-    return delayed_ms;
-}
-
 extern "C" Uint32 __wrap_SDL_GetTicks(void) {
     return running ? now_ms : __real_SDL_GetTicks();
 }
@@ -90,6 +80,5 @@ extern "C" void __wrap_SDL_Delay(Uint32 ms) {
         return;
     }
     delay_calls++;
-    delayed_ms += ms;
     fake_clock_advance(ms);
 }

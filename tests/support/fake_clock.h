@@ -11,14 +11,12 @@
 
 void fake_clock_start(uint32_t now = 1000);
 void fake_clock_stop();
-bool fake_clock_running();
 uint32_t fake_clock_now();
 void fake_clock_advance(uint32_t milliseconds);
 // Runs `action` once, when a delay first brings the clock to `when` or past.
 void fake_clock_at(uint32_t when, std::function<void()> action);
-// Calls of SDL_Delay since the start, and their total.
+// Calls of SDL_Delay since the start.
 uint32_t fake_clock_delay_calls();
-uint32_t fake_clock_delayed_ms();
 
 // Starts the fake clock for the scope of a test.
 struct FakeClock {
