@@ -74,6 +74,8 @@ double noise(int a, int b, int c);
 
 // Writes an 8-bit palettized PNG; false with a message on failure.
 bool png_write(const std::string &path, const image &img, const rgb palette[256]);
+// The same for w by h pixels of red, green, blue and alpha bytes.
+bool png_write_rgba(const std::string &path, int w, int h, const std::vector<uint8_t> &rgba);
 
 // ------------------------------------------------------------ the letters
 
@@ -113,6 +115,10 @@ image screen_logo();
 image screen_title();
 image screen_menu();
 image screen_credits();
+
+// The desktop icon, size by size pixels, in RGBA: the logo's helm in its
+// ring. tools/vrnh-pictures/icons.cpp
+std::vector<uint8_t> icon_draw(int size);
 
 // The contact sheet: each board with its pieces outlined and named, and
 // views composed by the maze view from sample squares.
