@@ -12,7 +12,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build run test unit-tests asan-tests bench assets golden fuzz format clean
+.PHONY: all setup build run install uninstall test unit-tests asan-tests bench assets golden fuzz format clean
 
 all: build
 
@@ -27,6 +27,19 @@ build: setup $(BUILD)/CMakeCache.txt
 
 run: build
 	./$(BUILD)/vrnh $(ARGS)
+
+# `make install PREFIX=~/.local` (default: the prefix the build was
+# configured with, /usr/local unless told); DESTDIR is honoured. `make
+# uninstall` with the same PREFIX removes exactly what was installed.
+PREFIX ?=
+install_prefix = $(if $(PREFIX),$(patsubst ~%,$(HOME)%,$(PREFIX)))
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(install_prefix),--prefix "$(install_prefix)")
+
+uninstall: $(BUILD)/CMakeCache.txt
+	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(BUILD) $(if $(install_prefix),-DPREFIX="$(install_prefix)") \
+	    -P cmake/uninstall.cmake
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
