@@ -1,0 +1,22 @@
+# The installed game (tests/install/cases.py): the install into a scratch
+# DESTDIR first, then its validators, the launcher and the installed game
+# played in a real window, and the uninstall last.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VRNH_INSTALL_CASES ${CMAKE_CURRENT_SOURCE_DIR}/install/cases.py)
+set(VRNH_INSTALL_WORK ${CMAKE_CURRENT_BINARY_DIR}/install_runs)
+foreach(install_case install validators launcher play uninstall)
+  add_test(NAME install.${install_case}
+           COMMAND ${Python3_EXECUTABLE} ${VRNH_INSTALL_CASES} --build ${CMAKE_BINARY_DIR}
+                   --work ${VRNH_INSTALL_WORK} ${install_case})
+  set_tests_properties(install.${install_case} PROPERTIES
+    LABELS system
+    SKIP_RETURN_CODE 77
+    TIMEOUT 120)
+endforeach()
+set_tests_properties(install.install PROPERTIES FIXTURES_SETUP vrnh_installed)
+set_tests_properties(install.uninstall PROPERTIES FIXTURES_CLEANUP vrnh_installed)
+set_tests_properties(install.validators install.launcher install.play PROPERTIES
+  FIXTURES_REQUIRED vrnh_installed)
+# Both start the game, which always takes /tmp/vrnh.pid.
+set_tests_properties(install.launcher install.play PROPERTIES RESOURCE_LOCK vrnh_lock)
+set_tests_properties(install.play PROPERTIES LABELS e2e)
