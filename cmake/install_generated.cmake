@@ -69,13 +69,16 @@ set(templates
     "vrnh.metainfo.xml.in|${datarootdir}/metainfo|${VRNH_APP_ID}.metainfo.xml|FILE"
     "vrnh.6.in|${mandir}/man6|vrnh.6|FILE"
     "vrnh-map.1.in|${mandir}/man1|vrnh-map.1|FILE")
-file(MAKE_DIRECTORY "${VRNH_GENERATED_DIR}")
+# One folder per destination, so that two installs at once keep apart.
+string(MD5 destination_key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(generated "${VRNH_GENERATED_DIR}/${destination_key}")
+file(MAKE_DIRECTORY "${generated}")
 foreach(entry ${templates})
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 template)
   list(GET entry 1 destination)
   list(GET entry 2 name)
   list(GET entry 3 type)
-  configure_file("${VRNH_SOURCE_DIR}/dist/${template}" "${VRNH_GENERATED_DIR}/${name}" @ONLY)
-  file(INSTALL DESTINATION "${destination}" TYPE ${type} FILES "${VRNH_GENERATED_DIR}/${name}")
+  configure_file("${VRNH_SOURCE_DIR}/dist/${template}" "${generated}/${name}" @ONLY)
+  file(INSTALL DESTINATION "${destination}" TYPE ${type} FILES "${generated}/${name}")
 endforeach()

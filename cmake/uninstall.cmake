@@ -18,7 +18,8 @@ if(NOT PREFIX)
 endif()
 get_filename_component(PREFIX "${PREFIX}" ABSOLUTE)
 
-set(scratch "${BUILD}/uninstall-scratch")
+string(RANDOM LENGTH 12 scratch_key)
+set(scratch "${BUILD}/uninstall-scratch-${scratch_key}")
 file(REMOVE_RECURSE "${scratch}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${scratch}
                         ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}

@@ -130,11 +130,11 @@ def player_environment(home, **extra):
     return environment
 
 
-def run_launcher(install, home, args, stdout=subprocess.PIPE, **extra):
+def run_launcher(launcher, home, args, stdout=subprocess.PIPE, **extra):
     """The launcher from /, under the dummy video driver, to its end."""
     environment = player_environment(home, SDL_VIDEODRIVER="dummy", **extra)
     environment.pop("DISPLAY", None)
-    return subprocess.run([install.launcher] + list(args), cwd="/", env=environment,
+    return subprocess.run([launcher] + list(args), cwd="/", env=environment,
                           stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                           timeout=60)
 
@@ -257,7 +257,7 @@ class LauncherGame(harness.Game):
             os.environ.clear()
             os.environ.update(saved)
         # Screenshots are named relative to the game's working directory.
-        self.workdir = os.path.join(home, ".local", "share", "vrnh")
+        self.workdir = os.path.join(home, ".local", "share", "vrnh", "player")
 
     def _new_log(self):
         try:
@@ -364,7 +364,7 @@ def play(install):
     game land in the player's folder, nothing in the installed tree; the
     second start reuses the folder and plays the player's own level 0."""
     home = install.scratch("play-home")
-    folder = os.path.join(home, ".local", "share", "vrnh")
+    folder = os.path.join(home, ".local", "share", "vrnh", "player")
     saves = os.path.join(folder, "saves")
     installed = snapshot(install.root)
     ctx = PlayContext(install)
@@ -388,9 +388,10 @@ def play(install):
 
         check(snapshot(install.root) == installed, "the game wrote into the installed tree")
         check(files_under(home) == [
-            ".local/share/vrnh/data/gfx", ".local/share/vrnh/data/maps",
-            ".local/share/vrnh/saves/level0.map", ".local/share/vrnh/saves/level1.map",
-            ".local/share/vrnh/saves/screenshot0.bmp", ".local/state/vrnh/vrnh.log",
+            ".local/share/vrnh/player/data/gfx", ".local/share/vrnh/player/data/maps",
+            ".local/share/vrnh/player/saves/level0.map",
+            ".local/share/vrnh/player/saves/level1.map",
+            ".local/share/vrnh/player/saves/screenshot0.bmp", ".local/state/vrnh/vrnh.log",
         ], "the player's home holds %s" % files_under(home))
         check(os.path.realpath(os.path.join(folder, "data", "gfx")) ==
               os.path.join(install.data, "gfx"), "data/gfx does not lead to the installed pictures")
@@ -438,11 +439,11 @@ def launcher(install):
     home = install.scratch("launcher-home")
     state = os.path.join(home, ".local", "state", "vrnh")
     log = os.path.join(state, "vrnh.log")
-    folder = os.path.join(home, ".local", "share", "vrnh")
+    folder = os.path.join(home, ".local", "share", "vrnh", "player")
 
     # On a terminal the game writes there, and the version needs no folder.
     controller, terminal = pty.openpty()
-    result = run_launcher(install, home, ["--version"], stdout=terminal)
+    result = run_launcher(install.launcher, home, ["--version"], stdout=terminal)
     os.close(terminal)
     shown = b""
     try:
@@ -459,12 +460,12 @@ def launcher(install):
     check(not os.path.exists(os.path.join(home, ".local")), "--version made folders")
 
     # Asked for through a pipe, the help text comes through the pipe.
-    result = run_launcher(install, home, ["--help"])
+    result = run_launcher(install.launcher, home, ["--help"])
     check(result.stdout.startswith(b"switches: "), "--help gave %r" % result.stdout)
 
     # A fatal stop, as from the desktop's menu: standard output is no
     # terminal, so the reason reaches the log and standard error.
-    result = run_launcher(install, home, ["--scale", "9"])
+    result = run_launcher(install.launcher, home, ["--scale", "9"])
     check(result.returncode == 255, "status %d" % result.returncode)
     fatal = "vrnh:FATAL ERROR [module=core] unauthorized value for scale (1<=n<=4)"
     check(result.stdout == b"", "standard output got %r" % result.stdout)
@@ -477,7 +478,7 @@ def launcher(install):
     gfx = os.path.join(folder, "data", "gfx")
     os.remove(gfx)
     os.mkdir(gfx)
-    result = run_launcher(install, home, ["--skip-intro", "--nosound"])
+    result = run_launcher(install.launcher, home, ["--skip-intro", "--nosound"])
     check(result.returncode == 255, "status %d" % result.returncode)
     check(re.search(r"FATAL ERROR \[module=video\] cannot load resource #0 from "
                     r"'\./data/gfx/set1A\.png'", result.stderr.decode()),
@@ -488,13 +489,13 @@ def launcher(install):
 
     # A link of an earlier install that leads nowhere is made anew.
     os.symlink(os.path.join(install.work, "gone", "gfx"), gfx)
-    run_launcher(install, home, ["--scale", "9"])
+    run_launcher(install.launcher, home, ["--scale", "9"])
     check(os.path.realpath(gfx) == os.path.join(install.data, "gfx"),
           "the dead link was not replaced")
 
     # The last five runs' logs are kept, the newest in vrnh.log.
     for run in range(6):
-        run_launcher(install, home, ["--fps", str(300 + run)])
+        run_launcher(install.launcher, home, ["--fps", str(300 + run)])
         settled(log)
     kept = sorted(name for name in os.listdir(state) if name.startswith("vrnh.log"))
     check(kept == ["vrnh.log", "vrnh.log.1", "vrnh.log.2", "vrnh.log.3", "vrnh.log.4"],
@@ -508,13 +509,13 @@ def launcher(install):
 
     # XDG folders: an absolute one is used, a relative one is ignored.
     table = [
-        ("absolute", True, "data/vrnh/saves", "state/vrnh/vrnh.log"),
-        ("relative", False, ".local/share/vrnh/saves", ".local/state/vrnh/vrnh.log"),
+        ("absolute", True, "data/vrnh/player/saves", "state/vrnh/vrnh.log"),
+        ("relative", False, ".local/share/vrnh/player/saves", ".local/state/vrnh/vrnh.log"),
     ]
     for label, absolute, saves, log_file in table:
         other_home = install.scratch("launcher-home-" + label)
         top = other_home if absolute else ""
-        run_launcher(install, other_home, ["--scale", "9"],
+        run_launcher(install.launcher, other_home, ["--scale", "9"],
                      XDG_DATA_HOME=os.path.join(top, "data"),
                      XDG_STATE_HOME=os.path.join(top, "state"))
         for expected in (saves, log_file):
@@ -525,9 +526,47 @@ def launcher(install):
     blocked = install.scratch("launcher-home-blocked")
     with open(os.path.join(blocked, ".local"), "w") as f:
         f.write("a file where the folder would go\n")
-    result = run_launcher(install, blocked, ["--skip-intro"])
+    result = run_launcher(install.launcher, blocked, ["--skip-intro"])
     check(result.returncode == 1 and b"vrnh: cannot make the folder" in result.stderr,
           "status %d, %r" % (result.returncode, result.stderr))
+
+
+@case
+def home_install(install):
+    """Installed with the prefix ~/.local, the game's data lands beside the
+    player's folder, not in it: a new install and the uninstall leave the
+    player's own levels and saves alone."""
+    home = install.scratch("home-install")
+    prefix = os.path.join(home, ".local")
+    folder = os.path.join(prefix, "share", "vrnh", "player")
+    installed_data = os.path.join(prefix, "share", "vrnh", "data")
+
+    def run_cmake(*args):
+        result = subprocess.run(["cmake"] + list(args), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT,
+                                env={k: v for k, v in os.environ.items() if k != "DESTDIR"})
+        check(result.returncode == 0, "cmake %s:\n%s" % (" ".join(args), result.stdout.decode()))
+
+    run_cmake("--install", install.build, "--prefix", prefix)
+    run_launcher(os.path.join(prefix, "bin", "vrnh"), home, ["--scale", "9"])
+    check(os.path.realpath(os.path.join(folder, "data", "gfx")) ==
+          os.path.join(installed_data, "gfx"), "data/gfx does not lead to the installed pictures")
+
+    maps = os.path.join(folder, "data", "maps")
+    os.remove(maps)
+    shutil.copytree(os.path.join(installed_data, "maps"), maps)
+    os.makedirs(os.path.join(folder, "saves"), exist_ok=True)
+    with open(os.path.join(folder, "saves", "screenshot0.bmp"), "wb") as f:
+        f.write(b"BM a screenshot of the player's")
+    own = snapshot(folder)
+    run_cmake("--install", install.build, "--prefix", prefix)
+    check(snapshot(folder) == own, "a new install changed the player's folder")
+    source = os.path.dirname(os.path.dirname(HERE))
+    run_cmake("-DBUILD=" + install.build, "-DPREFIX=" + prefix, "-P",
+              os.path.join(source, "cmake", "uninstall.cmake"))
+    check(snapshot(folder) == own, "the uninstall changed the player's folder")
+    check(not os.path.exists(installed_data), "the uninstall left the installed data")
+    check(not os.path.exists(os.path.join(prefix, "bin", "vrnh")), "the uninstall left the launcher")
 
 
 # -------------------------------------------------------------- uninstall
@@ -572,7 +611,7 @@ def main():
     os.makedirs(options.work, exist_ok=True)
     install = Install(options)
     try:
-        if options.case in ("play", "launcher"):
+        if options.case in ("play", "launcher", "home_install"):
             harness.clear_stale_lock()
         CASES[options.case](install)
     except harness.Skip as skip:
