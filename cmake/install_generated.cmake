@@ -41,7 +41,8 @@ if(VRNH_DESKTOP_EXEC MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
 endif()
 string(REPLACE "%" "%%" VRNH_DESKTOP_EXEC "${VRNH_DESKTOP_EXEC}")
 
-# --- the metainfo: XML text.
+# --- the metainfo: XML text (its entities end in a semicolon, which a
+# CMake list would split, hence no table of replacements here).
 function(vrnh_xml_escape variable text)
   string(REPLACE "&" "&amp;" text "${text}")
   string(REPLACE "<" "&lt;" text "${text}")
@@ -54,14 +55,11 @@ vrnh_xml_escape(VRNH_XML_SCREENSHOT_URL "${VRNH_SCREENSHOT_URL}")
 
 # --- the man pages: roff text, where a backslash starts an escape and a
 # plain hyphen may be set as a dash.
-function(vrnh_roff_escape variable text)
-  string(REPLACE "\\" "\\e" text "${text}")
-  string(REPLACE "-" "\\-" text "${text}")
-  set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-vrnh_roff_escape(VRNH_MAN_LAUNCHER "${launcher}")
-vrnh_roff_escape(VRNH_MAN_GAME "${game}")
-vrnh_roff_escape(VRNH_MAN_DATA "${data}")
+foreach(name LAUNCHER GAME DATA)
+  string(TOLOWER ${name} path)
+  string(REPLACE "\\" "\\e" text "${${path}}")
+  string(REPLACE "-" "\\-" VRNH_MAN_${name} "${text}")
+endforeach()
 
 set(templates
     "vrnh.in|${bindir}|vrnh|PROGRAM"

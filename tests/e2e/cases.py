@@ -14,7 +14,6 @@ import re
 import shutil
 import sys
 import time
-import traceback
 
 # Runs from the source tree: leave no bytecode there.
 sys.dont_write_bytecode = True
@@ -1038,34 +1037,22 @@ def main():
     parser.add_argument("--wm-delete")
     parser.add_argument("--source")
     parser.add_argument("--shots", help="copy the screenshots taken into this folder")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(CASES))
-        return 0
-    if options.case not in CASES:
-        print("unknown case %r; cases: %s" % (options.case, ", ".join(CASES)))
-        return 2
+    options, status = harness.read_case_options(parser, CASES)
+    if options is None:
+        return status
     for name in ("binary", "wm_delete", "source", "shots"):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
     ctx = Context(options)
     ctx.case_name = options.case
-    try:
-        harness.clear_stale_lock()
-        CASES[options.case](ctx)
-    except harness.Skip as skip:
-        print("skipped: %s" % skip)
-        return 77
-    except Failure as failure:
-        print("FAIL %s: %s" % (options.case, failure))
-        traceback.print_exc()
-        return 1
-    finally:
-        ctx.close()
-    print("ok: %s" % options.case)
-    return 0
+
+    def run():
+        try:
+            harness.clear_stale_lock()
+            CASES[options.case](ctx)
+        finally:
+            ctx.close()
+    return harness.run_case(options.case, run)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,6 @@ import struct
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -597,32 +596,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build")
     parser.add_argument("--work")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(CASES))
-        return 0
-    if options.case not in CASES:
-        print("unknown case %r; cases: %s" % (options.case, ", ".join(CASES)))
-        return 2
+    options, status = harness.read_case_options(parser, CASES)
+    if options is None:
+        return status
     options.build = os.path.abspath(options.build)
     options.work = os.path.abspath(options.work)
     os.makedirs(options.work, exist_ok=True)
     install = Install(options)
-    try:
+
+    def run():
         if options.case in ("play", "launcher", "home_install"):
             harness.clear_stale_lock()
         CASES[options.case](install)
-    except harness.Skip as skip:
-        print("skipped: %s" % skip)
-        return 77
-    except Failure as failure:
-        print("FAIL %s: %s" % (options.case, failure))
-        traceback.print_exc()
-        return 1
-    print("ok: %s" % options.case)
-    return 0
+    return harness.run_case(options.case, run)
 
 
 if __name__ == "__main__":
