@@ -1,9 +1,9 @@
-# The installed game (tests/install/cases.py): the install into a scratch
+# The installed game (tests/install/install_cases.py): the install into a scratch
 # DESTDIR first, then its validators, the launcher and the installed game
 # played in a real window, and the uninstall last; and an install of
 # its own with the prefix ~/.local of a scratch home.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(VRNH_INSTALL_CASES ${CMAKE_CURRENT_SOURCE_DIR}/install/cases.py)
+set(VRNH_INSTALL_CASES ${CMAKE_CURRENT_SOURCE_DIR}/install/install_cases.py)
 set(VRNH_INSTALL_WORK ${CMAKE_CURRENT_BINARY_DIR}/install_runs)
 foreach(install_case install validators launcher play home_install uninstall)
   add_test(NAME install.${install_case}

@@ -4,8 +4,8 @@ listed manifest, the validators of the desktop files and man pages, the
 launcher played from / in a real window with a scratch HOME, the launcher's
 log and folders, and the uninstall.
 
-    cases.py --build BUILD --work DIR CASE
-    cases.py --list
+    install_cases.py --build BUILD --work DIR CASE
+    install_cases.py --list
 
 The install case writes DIR/root, which the other cases use. Exit status 0
 passed, 1 failed, 77 skipped (a copy of the game is running)."""
