@@ -210,21 +210,29 @@ def install(install):
 def validators(install):
     """The desktop entry, the metainfo and the man pages pass their
     validators."""
+    # Each validator, and what of its output is a complaint: any word of
+    # desktop-file-validate (it passes hints with status 0), and a man
+    # page's warnings (man reports them with status 0).
     checks = [
-        ["desktop-file-validate", install.path("share/applications/%s.desktop" % APP_ID)],
-        ["appstreamcli", "validate", "--no-net", "--strict",
-         install.path("share/metainfo/%s.metainfo.xml" % APP_ID)],
-        ["man", "--warnings", "-E", "UTF-8", "-l", install.path("share/man/man6/vrnh.6")],
-        ["man", "--warnings", "-E", "UTF-8", "-l", install.path("share/man/man1/vrnh-map.1")],
+        (["desktop-file-validate", install.path("share/applications/%s.desktop" % APP_ID)],
+         "all"),
+        (["appstreamcli", "validate", "--no-net", "--strict",
+          install.path("share/metainfo/%s.metainfo.xml" % APP_ID)], None),
+        (["man", "--warnings", "-E", "UTF-8", "-l", install.path("share/man/man6/vrnh.6")],
+         "stderr"),
+        (["man", "--warnings", "-E", "UTF-8", "-l", install.path("share/man/man1/vrnh-map.1")],
+         "stderr"),
     ]
-    for command in checks:
+    for command, complaints in checks:
         check(shutil.which(command[0]) is not None,
               "%s is missing: run scripts/setup" % command[0])
         result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env=dict(os.environ, MANWIDTH="80"))
-        report = (result.stdout if command[0] != "man" else b"") + result.stderr
-        check(result.returncode == 0 and (command[0] != "man" or not result.stderr),
-              "%s:\n%s" % (" ".join(command), report.decode()))
+        said = {"all": result.stdout + result.stderr, "stderr": result.stderr, None: b""}
+        check(result.returncode == 0 and not said[complaints].strip(),
+              "%s:\n%s" % (" ".join(command),
+                           (result.stderr if complaints == "stderr" else
+                            result.stdout + result.stderr).decode()))
     # The metainfo carries the version of the build.
     with open(os.path.join(install.build, "CMakeCache.txt")) as f:
         version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
