@@ -529,13 +529,25 @@ def launcher(install):
             check(os.path.exists(os.path.join(other_home, expected)),
                   "%s: no %s in %s" % (label, expected, files_under(other_home)))
 
-    # The launcher's own failures: status 1 and a reason.
-    blocked = install.scratch("launcher-home-blocked")
-    with open(os.path.join(blocked, ".local"), "w") as f:
-        f.write("a file where the folder would go\n")
-    result = run_launcher(install.launcher, blocked, ["--skip-intro"])
-    check(result.returncode == 1 and b"vrnh: cannot make the folder" in result.stderr,
-          "status %d, %r" % (result.returncode, result.stderr))
+    # The launcher's own failures: status 1 and the reason on standard
+    # error, and in the log when there can be one.
+    table = [
+        ("no folder", ["XDG_DATA_HOME"], True),
+        ("no folder and no log", ["XDG_DATA_HOME", "XDG_STATE_HOME"], False),
+    ]
+    for label, blocked_folders, logged in table:
+        blocked = install.scratch("launcher-home-" + label.replace(" ", "-"))
+        with open(os.path.join(blocked, "file"), "w") as f:
+            f.write("a file where the folder would go\n")
+        variables = {name: os.path.join(blocked, "file") for name in blocked_folders}
+        result = run_launcher(install.launcher, blocked, ["--skip-intro"], **variables)
+        reason = "vrnh: cannot make the folder %s/file/vrnh/player" % blocked
+        check(result.returncode == 1 and reason.encode() in result.stderr,
+              "%s: status %d, %r" % (label, result.returncode, result.stderr))
+        blocked_log = os.path.join(blocked, ".local", "state", "vrnh", "vrnh.log")
+        check(os.path.exists(blocked_log) == logged and
+              (not logged or reason in settled(blocked_log)),
+              "%s: the log %s" % (label, "lacks the reason" if logged else "was written"))
 
 
 @case
