@@ -18,9 +18,9 @@ set_tests_properties(install.install PROPERTIES FIXTURES_SETUP vrnh_installed)
 set_tests_properties(install.uninstall PROPERTIES FIXTURES_CLEANUP vrnh_installed)
 set_tests_properties(install.validators install.launcher install.play PROPERTIES
   FIXTURES_REQUIRED vrnh_installed)
-# They start the game, which always takes /tmp/vrnh.pid.
-set_tests_properties(install.launcher install.play install.home_install PROPERTIES
-  RESOURCE_LOCK vrnh_lock)
+# They start the game, which always takes /tmp/vrnh.pid (home_install
+# stops it at its switches, before the lock).
+set_tests_properties(install.launcher install.play PROPERTIES RESOURCE_LOCK vrnh_lock)
 set_tests_properties(install.play PROPERTIES LABELS e2e)
 # They install from the one build folder.
 set_tests_properties(install.install install.home_install install.uninstall PROPERTIES

@@ -625,7 +625,7 @@ def main():
     install = Install(options)
 
     def run():
-        if options.case in ("play", "launcher", "home_install"):
+        if options.case in ("play", "launcher"):
             harness.clear_stale_lock()
         CASES[options.case](install)
     return harness.run_case(options.case, run)
