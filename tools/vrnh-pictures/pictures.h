@@ -107,6 +107,7 @@ image boards_draw_spare(); // set1D
 uint8_t boards_floor_pixel(int sx, int sy);
 double boards_light(double d);
 double boards_floor_depth(double y);
+double boards_floor_row(double d); // the pixel edge where the floor is at distance d
 void boards_floor_span(double d, double *x0, double *x1);
 
 image screen_logo();

@@ -370,8 +370,8 @@ static int keyed_in(const image &board, int x, int y, int w, int h) {
     return keyed;
 }
 
-static void report_keyed(int keyed, const char *board, const char *what,
-                         const gfx_maze_square &s, int *faults) {
+static void report_keyed(int keyed, const char *board, const char *what, const gfx_maze_square &s,
+                         int *faults) {
     if (keyed > 0) {
         printf("FAULT %s: %s of (%d, %d) has %d key pixels\n", board, what, s.l, s.d, keyed);
         (*faults)++;
@@ -386,7 +386,8 @@ static int check_solid_pieces(const image boards[5]) {
         const image &walls = boards[set == 0 ? RSC_BOARD1B : RSC_BOARD2B];
         for (const gfx_maze_square &s : gfx_maze_squares) {
             for (const gfx_piece *p = s.wall; s.l == 0 && p->w != 0; p++) {
-                report_keyed(keyed_in(walls, p->x, p->y, p->w, p->h), set == 0 ? "set1B" : "set2B", "wall", s, &faults);
+                report_keyed(keyed_in(walls, p->x, p->y, p->w, p->h), set == 0 ? "set1B" : "set2B",
+                             "wall", s, &faults);
             }
         }
     }
@@ -397,10 +398,12 @@ static int check_solid_pieces(const image boards[5]) {
         }
         for (int stage = 0; s.panel_rows != PANEL_NONE && stage < GFX_DOOR_STAGES; stage++) {
             const gfx_panel_row &rows = gfx_panel_table[stage][s.panel_rows];
-            report_keyed(keyed_in(doors, s.panel_x, rows.y, s.panel_w, rows.h), "set1C", "panel", s, &faults);
+            report_keyed(keyed_in(doors, s.panel_x, rows.y, s.panel_w, rows.h), "set1C", "panel", s,
+                         &faults);
         }
         if (s.pit.w != 0) {
-            report_keyed(keyed_in(doors, s.pit.x, s.pit.y, s.pit.w, s.pit.h), "set1C", "pit", s, &faults);
+            report_keyed(keyed_in(doors, s.pit.x, s.pit.y, s.pit.w, s.pit.h), "set1C", "pit", s,
+                         &faults);
         }
     }
     const gfx_piece &b = gfx_button_piece;
@@ -421,8 +424,7 @@ bool sheet_measure(const image boards[5], const rgb palette[256]) {
     printf("isolated pixels (brighter or darker by more than %d than all eight neighbours):\n",
            ISOLATED_STEP);
     for (int v = 0; v < VIEWS; v++) {
-        const image &background =
-            boards[views[v].alternate ? RSC_BOARD1A : RSC_BOARD2A];
+        const image &background = boards[views[v].alternate ? RSC_BOARD1A : RSC_BOARD2A];
         int ceiling, floor;
         count_isolated(views[v].view, background, palette, &ceiling, &floor);
         int keyed = keyed_in(views[v].view, 0, 0, GFX_VIEW_W, GFX_VIEW_H);
@@ -452,7 +454,8 @@ bool sheet_write(const std::string &path, const image boards[5], const rgb palet
     const int place_rows = (2 * PLACES + per_row - 1) / per_row;
     const int view_rows = sample_rows + walk_rows + place_rows;
     const int width = boards_w;
-    const int height = gap + 2 * (label_h + PICTURE_H + gap) + view_rows * (label_h + GFX_VIEW_H + gap);
+    const int height =
+        gap + 2 * (label_h + PICTURE_H + gap) + view_rows * (label_h + GFX_VIEW_H + gap);
     image sheet = image_new(width, height, COL_SHEET_BACK);
 
     const image marked[5] = {marked_background(boards[0]), marked_background(boards[1]),
