@@ -223,12 +223,10 @@ struct composed {
     char name[32];
     bool alternate; // drawn from the first board set
     image view;
+    image shows_background; // 1 where no piece covers the background
 };
 
-// The maze view as gfx_render_maze draws it into the 8-bit screen.
-static image render_view() {
-    SDL_FillRect(screen, NULL, COL_BLACK);
-    gfx_render_maze();
+static image screen_view() {
     image view = image_new(GFX_VIEW_W, GFX_VIEW_H, COL_BLACK);
     for (int y = 0; y < GFX_VIEW_H; y++) {
         memcpy(&view.pixels[(size_t)y * GFX_VIEW_W],
@@ -236,6 +234,29 @@ static image render_view() {
                GFX_VIEW_W);
     }
     return view;
+}
+
+// A background board of nothing but the key colour, which no piece draws:
+// what of it is left in a view is where the background shows.
+static SDL_Surface *key_background;
+
+// The maze view as gfx_render_maze draws it into the 8-bit screen, and
+// where in it the background shows.
+static void render_view(composed &out) {
+    SDL_FillRect(screen, NULL, COL_BLACK);
+    gfx_render_maze();
+    out.view = screen_view();
+    SDL_Surface *backgrounds[2] = {gfx_data_table[RSC_BOARD1A].buffer,
+                                   gfx_data_table[RSC_BOARD2A].buffer};
+    gfx_data_table[RSC_BOARD1A].buffer = gfx_data_table[RSC_BOARD2A].buffer = key_background;
+    SDL_FillRect(screen, NULL, COL_BLACK);
+    gfx_render_maze();
+    out.shows_background = screen_view();
+    gfx_data_table[RSC_BOARD1A].buffer = backgrounds[0];
+    gfx_data_table[RSC_BOARD2A].buffer = backgrounds[1];
+    for (uint8_t &pixel : out.shows_background.pixels) {
+        pixel = pixel == COL_KEY;
+    }
 }
 
 static void compose_all(composed views[VIEWS]) {
@@ -249,7 +270,7 @@ static void compose_all(composed views[VIEWS]) {
         draw_alternate = s.alternate;
         snprintf(views[n].name, sizeof(views[n].name), "%s", s.name);
         views[n].alternate = draw_alternate;
-        views[n++].view = render_view();
+        render_view(views[n++]);
     }
     map_load_default_maps();
     team.map = maps_table[0];
@@ -259,7 +280,7 @@ static void compose_all(composed views[VIEWS]) {
         snprintf(views[n].name, sizeof(views[n].name), "WALK %d,%d SET %d", team.position.x,
                  team.position.y, draw_alternate ? 1 : 2);
         views[n].alternate = draw_alternate;
-        views[n++].view = render_view();
+        render_view(views[n++]);
         team.position.y--;
         draw_alternate = !draw_alternate;
     }
@@ -269,7 +290,7 @@ static void compose_all(composed views[VIEWS]) {
             draw_alternate = set == 1;
             snprintf(views[n].name, sizeof(views[n].name), "%s SET %d", place.name, set);
             views[n].alternate = draw_alternate;
-            views[n++].view = render_view();
+            render_view(views[n++]);
         }
     }
     map_release_default_maps();
@@ -289,6 +310,9 @@ static bool compose_views(const image boards[5], const rgb palette[256], compose
                              palette, false)
                 : NULL;
     ok = ok && screen != NULL;
+    key_background =
+        ok ? surface_of(image_new(PICTURE_W, PICTURE_H, COL_KEY), palette, false) : NULL;
+    ok = ok && key_background != NULL;
     p_map saved_maps[2] = {maps_table[0], maps_table[1]};
     team_set saved_team = team;
     bool saved_alternate = draw_alternate;
@@ -303,6 +327,10 @@ static bool compose_views(const image boards[5], const rgb palette[256], compose
         SDL_FreeSurface(screen);
     }
     screen = saved_screen;
+    if (key_background != NULL) {
+        SDL_FreeSurface(key_background);
+        key_background = NULL;
+    }
     for (int r = RSC_BOARD1A; r <= RSC_BOARD1C; r++) {
         gfx_data_table[r].buffer = NULL;
         if (surfaces[r] != NULL) {
@@ -341,14 +369,12 @@ static bool isolated(const image &view, const rgb palette[256], int x, int y) {
 
 // Isolated pixels where the view shows the background board: the ceiling
 // above the horizon, the floor below it.
-static void count_isolated(const image &view, const image &background, const rgb palette[256],
-                           int *ceiling, int *floor) {
+static void count_isolated(const composed &c, const rgb palette[256], int *ceiling, int *floor) {
     *ceiling = *floor = 0;
-    const gfx_piece &bg = gfx_background_piece;
+    const image &view = c.view;
     for (int y = 1; y < view.h - 1; y++) {
         for (int x = 1; x < view.w - 1; x++) {
-            if (image_get(view, x, y) != image_get(background, bg.x + x, bg.y + y) ||
-                !isolated(view, palette, x, y)) {
+            if (!image_get(c.shows_background, x, y) || !isolated(view, palette, x, y)) {
                 continue;
             }
             if (GFX_VIEW_Y + y < BOARDS_HORIZON_Y) {
@@ -424,9 +450,8 @@ bool sheet_measure(const image boards[5], const rgb palette[256]) {
     printf("isolated pixels (brighter or darker by more than %d than all eight neighbours):\n",
            ISOLATED_STEP);
     for (int v = 0; v < VIEWS; v++) {
-        const image &background = boards[views[v].alternate ? RSC_BOARD1A : RSC_BOARD2A];
         int ceiling, floor;
-        count_isolated(views[v].view, background, palette, &ceiling, &floor);
+        count_isolated(views[v], palette, &ceiling, &floor);
         int keyed = keyed_in(views[v].view, 0, 0, GFX_VIEW_W, GFX_VIEW_H);
         printf("  %-20s ceiling %4d  floor %4d\n", views[v].name, ceiling, floor);
         if (keyed > 0) {
