@@ -129,9 +129,10 @@ static void surface_point_at(double u, double d, bool on_floor, double *x, doubl
 }
 
 // The screen row that shows the floor (or ceiling) just nearer than the
-// edge at pixel-edge coordinate y.
+// edge at pixel-edge coordinate y: the first whose centre lies past it, as
+// a wall piece standing on that edge leaves it.
 static int surface_edge_row(double y, bool on_floor) {
-    return on_floor ? (int)floor(y) : (int)ceil(y) - 1;
+    return on_floor ? (int)floor(y + 0.5) : (int)ceil(y - 0.5) - 1;
 }
 
 // Whether a screen row belongs to the floor (or the ceiling) of the view.
@@ -167,50 +168,70 @@ static bool beam_row(int sy, int alternate) {
     return d >= 0 && rows * BEAM >= 1 && beam_phase(d, alternate) < BEAM;
 }
 
+static void joint_pixel(surface_view &v, int sx, int sy, bool on_floor, int alternate) {
+    if (!in_view(sx, sy) || !surface_row(sy, on_floor) || (!on_floor && beam_row(sy, alternate))) {
+        return;
+    }
+    double rows;
+    double d = depth_of_row(sy + 0.5, on_floor, &rows);
+    if (d >= 0) {
+        view_set(v, sx, sy, shade(on_floor ? RAMP_FLOOR : RAMP_CEILING, light(d) * 0.5));
+    }
+}
+
+// Screen columns per row of the joint line at u, at distance d.
+static double joint_slope(double u, double d, bool on_floor) {
+    const double step = 0.001;
+    double xa, ya, xb, yb;
+    surface_point_at(u, d > step ? d - step : 0, on_floor, &xa, &ya);
+    surface_point_at(u, d + step, on_floor, &xb, &yb);
+    double dy = fabs(yb - ya);
+    return dy > 0 ? fabs(xb - xa) / dy : 1e9;
+}
+
 // A joint line along the floor or the ceiling at u, from the bottom (top)
-// of the view to the dark, 8-connected: a run of single pixels, never a
-// row of dots.
+// of the view to the dark: where it is steep one pixel per row, where it
+// is shallow one per column, so that it is an unbroken run of pixels and
+// never a row of dots. Per column it takes the first row clear of a wall
+// standing on the line, as the wall pieces leave it.
 static void joint_line(surface_view &v, double u, bool on_floor, int alternate) {
-    int px = 0, py = 0;
-    bool have = false;
-    for (double d = 0; d < DARK_AT; d += 0.002) {
-        double x, y;
-        surface_point_at(u, d, on_floor, &x, &y);
-        int ix = (int)floor(x), iy = surface_edge_row(y, on_floor);
-        if (have && ix == px && iy == py) {
+    for (int sy = GFX_VIEW_Y; sy < GFX_VIEW_Y + GFX_VIEW_H; sy++) {
+        double rows;
+        double d = depth_of_row(sy + 0.5, on_floor, &rows);
+        if (!surface_row(sy, on_floor) || d < 0 || d >= DARK_AT ||
+            joint_slope(u, d, on_floor) > 1) {
             continue;
         }
-        // Bresenham from the last pixel, so that no step leaves a gap.
-        int x0 = have ? px : ix, y0 = have ? py : iy;
-        int dx = abs(ix - x0), dy = -abs(iy - y0);
-        int stepx = x0 < ix ? 1 : -1, stepy = y0 < iy ? 1 : -1;
-        int err = dx + dy;
-        for (;;) {
-            if (in_view(x0, y0) && surface_row(y0, on_floor) &&
-                !(!on_floor && beam_row(y0, alternate))) {
-                double rows;
-                double at = depth_of_row(y0 + 0.5, on_floor, &rows);
-                if (at >= 0) {
-                    view_set(v, x0, y0,
-                             shade(on_floor ? RAMP_FLOOR : RAMP_CEILING, light(at) * 0.5));
-                }
-            }
-            if (x0 == ix && y0 == iy) {
-                break;
-            }
-            int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += stepx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += stepy;
+        double x, y;
+        surface_point_at(u, d, on_floor, &x, &y);
+        joint_pixel(v, (int)floor(x), sy, on_floor, alternate);
+    }
+    double x_near, x_far, y;
+    surface_point_at(u, 0, on_floor, &x_near, &y);
+    surface_point_at(u, DARK_AT, on_floor, &x_far, &y);
+    for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
+        double centre = sx + 0.5;
+        if ((centre - x_near) * (centre - x_far) > 0) {
+            continue; // the line never passes this column
+        }
+        // Across the view the line moves one way only: halve the range
+        // of distances down to the one where it passes the column.
+        double near = 0, far = DARK_AT;
+        for (int i = 0; i < 40; i++) {
+            double mid = (near + far) / 2, x;
+            surface_point_at(u, mid, on_floor, &x, &y);
+            if ((x - centre) * (x_near - centre) > 0) {
+                near = mid;
+            } else {
+                far = mid;
             }
         }
-        px = ix;
-        py = iy;
-        have = true;
+        double d = (near + far) / 2, x;
+        if (joint_slope(u, d, on_floor) <= 1) {
+            continue;
+        }
+        surface_point_at(u, d, on_floor, &x, &y);
+        joint_pixel(v, sx, surface_edge_row(y, on_floor), on_floor, alternate);
     }
 }
 
@@ -242,7 +263,7 @@ static void floor_draw(surface_view &v) {
         if (surface_row(sy, true) && d >= 0 && frac(d - 0.5) < SILL) {
             bool top = frac(depth_of_row(sy - 0.5, true, &rows) - 0.5) >= SILL;
             for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
-                view_set(v, sx, sy, shade(RAMP_STONE, light(d) * (top ? 1.0 : 1.1)));
+                view_set(v, sx, sy, shade(RAMP_STONE, light(d) * (top ? 0.88 : 0.96)));
             }
         }
     }

@@ -155,8 +155,8 @@ static void draw_panels(image &img) {
 // below the kerb; the near wall faces away. The floor all around it is the
 // background's. Places are in floor coordinates: across the centre column
 // (0 to 1) and along the distance from the party.
-constexpr double PIT_ACROSS0 = 0.26, PIT_ACROSS1 = 0.74;
-constexpr double PIT_NEAR = 0.24, PIT_FAR = 0.76; // within the square
+constexpr double PIT_ACROSS0 = 0.32, PIT_ACROSS1 = 0.68;
+constexpr double PIT_NEAR = 0.28, PIT_FAR = 0.69; // within the square
 constexpr double KERB_PX = 1.6;                   // the kerb's width on screen
 
 static void draw_pit(image &img, const gfx_piece &p, int square_d) {
@@ -189,9 +189,9 @@ static void draw_pit(image &img, const gfx_piece &p, int square_d) {
                 // wedge below each side kerb, a shade darker.
                 double down = (y - far_y) / hole_rows; // 0 at the far rim, 1 at the near
                 double side = (x - left < right - x ? x - left : right - x) / (right - left);
-                double fade = 1 - down / 0.8;
+                double fade = 1 - down;
                 fade = fade < 0 ? 0 : fade;
-                double b = boards_light(far_d) * 1.0 * fade * fade;
+                double b = boards_light(far_d) * 1.05 * pow(fade, 1.5);
                 int course_rows = hole_rows > 12 ? 3 : 2;
                 int rows_down = (int)(y - far_y);
                 if (rows_down % course_rows == course_rows - 1) {
