@@ -2,7 +2,7 @@
 // on request a contact sheet of the maze boards and sample views, and the
 // desktop icon at the sizes asked for.
 //
-//   vrnh-pictures [--contact-sheet FILE] [--icon SIZE FILE]... [DIRECTORY]
+//   vrnh-pictures [--contact-sheet FILE] [--measure] [--icon SIZE FILE]... [DIRECTORY]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +12,8 @@
 #include "pictures.h"
 
 static int usage() {
-    fprintf(stderr,
-            "usage: vrnh-pictures [--contact-sheet FILE] [--icon SIZE FILE]... [DIRECTORY]\n");
+    fprintf(stderr, "usage: vrnh-pictures [--contact-sheet FILE] [--measure] [--icon SIZE "
+                    "FILE]... [DIRECTORY]\n");
     return 2;
 }
 
@@ -38,10 +38,13 @@ static bool icon_size_read(const char *text, int *size) {
 int main(int argc, char **argv) {
     const char *directory = NULL;
     const char *sheet = NULL;
+    bool measure = false;
     std::vector<icon_request> icons;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--contact-sheet") == 0 && i + 1 < argc) {
             sheet = argv[++i];
+        } else if (strcmp(argv[i], "--measure") == 0) {
+            measure = true;
         } else if (strcmp(argv[i], "--icon") == 0 && i + 2 < argc) {
             icon_request icon = {0, argv[i + 2]};
             if (!icon_size_read(argv[i + 1], &icon.size)) {
@@ -55,7 +58,7 @@ int main(int argc, char **argv) {
             return usage();
         }
     }
-    if (directory == NULL && sheet == NULL && icons.empty()) {
+    if (directory == NULL && sheet == NULL && !measure && icons.empty()) {
         return usage();
     }
     for (const icon_request &icon : icons) {
@@ -63,7 +66,7 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    if (directory == NULL && sheet == NULL) {
+    if (directory == NULL && sheet == NULL && !measure) {
         return 0;
     }
 
@@ -88,6 +91,9 @@ int main(int argc, char **argv) {
         }
     }
     if (sheet != NULL && !sheet_write(sheet, pictures, palette)) {
+        return 1;
+    }
+    if (measure && !sheet_measure(pictures, palette)) {
         return 1;
     }
     return 0;
