@@ -112,6 +112,17 @@ double boards_floor_depth(double y);
 double boards_floor_row(double d); // the pixel edge where the floor is at distance d
 void boards_floor_span(double d, double *x0, double *x1);
 
+// The team's mark on the logo, a helm in a ring: what covers the point
+// (x, y), in logo pixels from the ring's centre. `pixel` is the size of one
+// drawn pixel in those units (1 for the logo): where a stroke would come
+// out thinner than about a pixel, it keeps that much.
+struct mark_point {
+    bool inside;          // within the ring's outer edge
+    const ramp *material; // NULL where nothing is painted
+    double brightness;
+};
+mark_point logo_mark(double x, double y, double pixel);
+
 image screen_logo();
 image screen_title();
 image screen_menu();
@@ -121,8 +132,8 @@ image screen_credits();
 // below.
 constexpr double BOARDS_HORIZON_Y = 81;
 
-// The desktop icon, size by size pixels, in RGBA: the logo's helm in its
-// ring. tools/vrnh-pictures/icons.cpp
+// The desktop icon, size by size pixels, in RGBA: the logo's mark.
+// tools/vrnh-pictures/icons.cpp
 std::vector<uint8_t> icon_draw(int size);
 
 // The contact sheet: each board with its pieces outlined and named, and
