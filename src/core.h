@@ -35,6 +35,14 @@ extern const char *core_lock_dir;
 void core_init();
 void core_reset();
 [[noreturn]] void fast_quit();
+// A hang-up, an interrupt, a quit or a termination signal is a window
+// close: the handler only notes it, and the places that read the event
+// queue end the program here, outside the signal.
+void core_quit_if_signalled();
+// Descriptors 0 to 2 that are closed are opened onto /dev/null, so that
+// nothing opened later (the X connection, a level file) takes their
+// place and receives the log lines. Runs before anything else is opened.
+void core_open_standard_descriptors();
 
 // ------------------------------------------------------ game handler stack
 
@@ -122,6 +130,8 @@ extern const core_dispatch_row core_dispatch_table[];
 // What the main loop keeps from one pass to the next.
 struct core_loop_state {
     SDL_Event event;                   // every event taken is written here: the last one stays
+    SDL_Event IO_event;                // what the screen gets: the last press, else the last move
+    bool new_IO_press;                 // this pass brought a key or button press
     bool paused;                       // the window was iconified (or lost focus)
     bool first;                        // the first pass calls the handler and draws anyway
     bool new_IO_event;                 // this pass brought a key, a real move or a press

@@ -140,12 +140,25 @@ TEST_F(Loop, EventsThatReachTheHandler) {
     };
     const Case cases[] = {
         {"key press", [] { test_press_key(SDLK_KP5); }, true, SDL_KEYDOWN, false},
+        // The screen gets the pass's last press, whatever came after it.
         {"press and release in one pass",
          [] {
              test_press_key(SDLK_KP5);
              test_release_key(SDLK_KP5);
          },
-         true, SDL_KEYUP, false},
+         true, SDL_KEYDOWN, false},
+        {"press, then a move",
+         [] {
+             test_press_key(SDLK_KP5);
+             test_move_mouse(mouse.x + 5, mouse.y);
+         },
+         true, SDL_KEYDOWN, false},
+        {"a move, then a press",
+         [] {
+             test_move_mouse(mouse.x + 5, mouse.y);
+             test_press_button(1, 10, 10);
+         },
+         true, SDL_MOUSEBUTTONDOWN, false},
         {"release alone", [] { test_release_key(SDLK_KP5); }, false, 0, false},
         {"button press", [] { test_press_button(1, 10, 10); }, true, SDL_MOUSEBUTTONDOWN, false},
         {"button press and release",
@@ -153,7 +166,7 @@ TEST_F(Loop, EventsThatReachTheHandler) {
              test_press_button(1, 10, 10);
              test_release_button(1, 10, 10);
          },
-         true, SDL_MOUSEBUTTONUP, false},
+         true, SDL_MOUSEBUTTONDOWN, false},
         {"button release alone", [] { test_release_button(1, 10, 10); }, false, 0, false},
         {"motion", [] { test_move_mouse(mouse.x + 3, mouse.y); }, true, SDL_MOUSEMOTION, false},
         {"motion to where the pointer is", [] { test_move_mouse(mouse.x, mouse.y); }, false, 0,
