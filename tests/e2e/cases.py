@@ -12,6 +12,8 @@ import argparse
 import os
 import re
 import shutil
+import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -66,12 +68,13 @@ class Context:
         self.workdirs.append(work)
         return work
 
-    def start(self, args=(), work=None, window=True):
+    def start(self, args=(), work=None, window=True, **options):
         """A game in `work` (a fresh scratch directory by default), in the X
-        server unless `window` is false (then under the dummy driver)."""
+        server unless `window` is false (then under the dummy driver).
+        `options` go to Game (its standard output)."""
         if work is None:
             work = self.workdir()
-        game = Game(self, work.path, args, self.display() if window else None)
+        game = Game(self, work.path, args, self.display() if window else None, **options)
         game.work = work
         self.games.append(game)
         return game
@@ -913,6 +916,184 @@ def close_from(where, how="window"):
 for _where in ("intro", "menu", "maze", "inventory", "credits"):
     case("close_window_in_%s" % _where)(close_from(_where))
 case("sigterm_in_maze")(close_from("maze", "signal"))
+
+
+# ------------------------------------------------------- nothing is lost
+
+def close_at_once(scale):
+    """A close sent as soon as the window exists comes while the start-up
+    still flushes its input: it ends the game all the same."""
+    def run(ctx):
+        game = ctx.start(["--skip-intro", "--nosound", "--scale", str(scale)])
+        game.find_window()
+        game.close_window()
+        status = game.wait_exit()
+        check(status == 0, "status %d; output:\n%s" % (status, game.output()[-2000:]))
+        check(not game.saw(FATAL), "a fatal stop")
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+    return run
+
+
+for _scale in range(1, 5):
+    case("close_at_once_scale_%d" % _scale)(close_at_once(_scale))
+
+
+@case("close_or_iconify_after_a_key_cuts_the_logo")
+def close_or_iconify_after_a_key_cuts_the_logo(ctx):
+    """100 ms after a key cut the logo short, the intro's input flush is
+    still running: a close ends the game, an iconify pauses the menu."""
+    for how in ("close", "iconify"):
+        game = ctx.start(["--nosound"])
+        game.find_window()
+        game.wait_line(r"showing logo\.\.$")
+        game.tap("space")
+        time.sleep(0.1)
+        if how == "close":
+            game.close_window()
+            status = game.wait_exit()
+            check(status == 0, "status %d; output:\n%s" % (status, game.output()[-2000:]))
+            check(not game.saw(FATAL), "a fatal stop")
+            check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+            check(not game.saw(r"displaying credits"), "credits after the close")
+        else:
+            game.iconify()
+            game.wait_line(r"\[module=core\] wait loop aborted by user \(key\)$", from_start=True)
+            game.wait_line(MENU_UP)
+            game.wait_line(r"\[module=core\] paused$")
+            game.restore()
+            game.wait_line(r"\[module=core\] woke up$")
+            game.close_window()
+            ended_cleanly(game, game.wait_exit())
+
+
+@case("quick_screenshot_taps")
+def quick_screenshot_taps(ctx):
+    """Four taps of F12 as `xdotool key` gives them, press and release in
+    one pass: four screenshots, in the menu and in the maze."""
+    game = start_menu(ctx)
+    for where in ("menu", "maze"):
+        if where == "maze":
+            enter_game(game)
+        mark = game.mark()
+        for _ in range(4):
+            game.tap("F12")
+        game.tap("F12", "F12", "F12", "F12")
+        for _ in range(8):
+            game.wait_line(r"screenshot saved \(")
+        time.sleep(0.3)
+        check(game.count(r"screenshot saved", mark) == 8,
+              "%s: %d screenshots" % (where, game.count(r"screenshot saved", mark)))
+    names = {n for n in os.listdir(game.work.file("saves")) if n.startswith("screenshot")}
+    check(names == {"screenshot%d.bmp" % n for n in range(16)}, str(sorted(names)))
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("quick_taps_and_clicks")
+def quick_taps_and_clicks(ctx):
+    """A keypad key tapped and the on-screen keypad clicked with no pause
+    between press and release move the party; a quick Return and a quick
+    click on PLAY start the game."""
+    for start in ("Return", "click"):
+        game = start_menu(ctx, ["--scale", "2"])
+        game.mark()
+        if start == "Return":
+            game.tap("Return")
+        else:
+            game.quick_click(250 * 2, 50 * 2)
+        game.wait_line(MAZE_UP)
+        game.next_line("team: ", team(1, 10, "NORTH", 0))
+        game.wait_line(SCENE)
+        steps = [(FRONT, team(1, 9, "NORTH", 1)), (TURN_LEFT, team(1, 9, "WEST", 1)),
+                 (TURN_RIGHT, team(1, 9, "NORTH", 1))]
+        for index, (key, expected) in enumerate(steps):
+            game.mark()
+            if (index + (start == "click")) % 2 == 0:
+                game.tap(key)
+            else:
+                bx, by = KEYPAD_BOXES[key]
+                game.quick_click(bx * 2, by * 2)
+            # The repaint of the step, then the one with the arrow dark.
+            for _ in range(2):
+                game.next_line("team: ", expected)
+                game.wait_line(SCENE)
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+
+
+@case("stop_signals")
+def stop_signals(ctx):
+    """A hang-up (a closed terminal), a quit or an interrupt ends the game
+    like a window close: status 0, no lock."""
+    for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+        game = start_menu(ctx)
+        if number == signal.SIGHUP:
+            enter_game(game)
+        game.process.send_signal(number)
+        status = game.wait_exit()
+        check(status == 0, "%s: status %d" % (number.name, status))
+        check(not game.saw(FATAL), "%s: a fatal stop" % number.name)
+        check(not harness.lock_held_by(game.pid), "%s: %s left behind" % (number.name,
+                                                                         harness.LOCK_FILE))
+
+
+def play_unwatched(game):
+    """Plays a game whose output nobody reads: the window shows, Return
+    starts a game (the levels get written), F12 saves a picture of the maze,
+    and a close ends it."""
+    game.find_window()
+    saves = game.work.file("saves")
+    deadline = time.time() + 15
+    while not os.path.exists(os.path.join(saves, "level1.map")):
+        check(time.time() < deadline, "no game started")
+        # The first keys may come while the start-up still flushes input.
+        game.key("Return")
+        time.sleep(0.5)
+    game.key(FRONT)
+    shot_path = os.path.join(saves, "screenshot0.bmp")
+    while not os.path.exists(shot_path):
+        check(time.time() < deadline, "no screenshot")
+        game.key("F12")
+        time.sleep(0.3)
+    time.sleep(0.3)
+    check_scene_shot(game.tools, harness.read_bmp(shot_path))
+    game.close_window()
+    status = game.wait_exit()
+    check(status == 0, "status %d, stderr %r" % (status, game.stderr))
+    check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+
+
+@case("standard_output_closed_or_cut")
+def standard_output_closed_or_cut(ctx):
+    """With standard output closed, and with it piped into `head -c100`
+    (which reads 100 bytes and goes away), the game plays and ends by a
+    window close with status 0 and no lock."""
+    game = ctx.start(["--skip-intro", "--nosound"], stdout=None, preexec_fn=lambda: os.close(1))
+    play_unwatched(game)
+
+    head = subprocess.Popen(["head", "-c100"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        game = ctx.start(["--skip-intro", "--nosound"], stdout=head.stdin)
+        head.stdin.close()
+        first = head.stdout.read()
+        check(head.wait(10) == 0 and len(first) == 100, "head read %r" % first)
+        play_unwatched(game)
+    finally:
+        if head.poll() is None:
+            head.kill()
+            head.wait()
+
+
+@case("x_server_gone")
+def x_server_gone(ctx):
+    """When the X server goes away, the game ends and its lock goes with
+    it."""
+    game = start_menu(ctx)
+    ctx.xvfb.process.kill()
+    ctx.xvfb.process.wait()
+    status = game.wait_exit()
+    check(not harness.lock_held_by(game.pid),
+          "%s left behind (status %d)" % (harness.LOCK_FILE, status))
 
 
 # ---------------------------------------------------------------- the lock
