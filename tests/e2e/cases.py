@@ -1056,6 +1056,7 @@ def play_unwatched(game):
         game.key("F12")
         time.sleep(0.3)
     time.sleep(0.3)
+    game.tools.keep(shot_path, "unwatched-maze")
     check_scene_shot(game.tools, harness.read_bmp(shot_path))
     game.close_window()
     status = game.wait_exit()
