@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -256,12 +257,12 @@ TEST_F(Lock, AFailedSdlStartRemovesTheLock) {
 // Every end after start-up tears down once and leaves no lock behind.
 TEST_F(Lock, EveryWayOutRemovesTheLock) {
     struct way_out {
-        const char *what;
-        void (*leave)();
+        std::string what;
+        std::function<void()> leave;
         int status;
         bool teardown = true;
     };
-    const way_out ways[] = {
+    std::vector<way_out> ways = {
         {"root popped",
          [] {
              push_game_handler(GHANDLER_HELP);
@@ -277,32 +278,6 @@ TEST_F(Lock, EveryWayOutRemovesTheLock) {
          },
          0},
         {"fatal", [] { fatal("core", "stopping here"); }, 255},
-        // The stop signals end the game like a window close, at the next
-        // look at the event queue.
-        {"hang-up",
-         [] {
-             raise(SIGHUP);
-             IO_wait_until_event_or_time(60000);
-         },
-         0},
-        {"interrupt",
-         [] {
-             raise(SIGINT);
-             IO_wait_until_event_or_time(60000);
-         },
-         0},
-        {"quit signal",
-         [] {
-             raise(SIGQUIT);
-             IO_wait_until_event_or_time(60000);
-         },
-         0},
-        {"termination",
-         [] {
-             raise(SIGTERM);
-             IO_wait_until_event_or_time(60000);
-         },
-         0},
         // A log reader that went away: the write fails, the game goes on.
         {"broken pipe",
          [] {
@@ -321,6 +296,16 @@ TEST_F(Lock, EveryWayOutRemovesTheLock) {
         // The X library ends the process itself when the X server goes.
         {"exit without teardown", [] { exit(1); }, 1, false},
     };
+    // The stop signals end the game like a window close, at the next look
+    // at the event queue.
+    for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        ways.push_back({"signal " + std::to_string(number),
+                        [number] {
+                            raise(number);
+                            IO_wait_until_event_or_time(60000);
+                        },
+                        0});
+    }
     for (const way_out &way : ways) {
         child_run run = run_child([&] {
             reset_game_handler_stack();

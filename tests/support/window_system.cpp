@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "sdl_input.h"
+
 namespace {
 
 std::vector<SDL_Event> held;
@@ -44,28 +46,15 @@ void window_system_hold(const SDL_Event &event) {
 }
 
 void window_system_hold_close() {
-    SDL_Event event = {};
-    event.type = SDL_QUIT;
-    window_system_hold(event);
+    window_system_hold(test_quit_event());
 }
 
 void window_system_hold_activation(int gain, int state) {
-    SDL_Event event = {};
-    event.type = SDL_ACTIVEEVENT;
-    event.active.type = SDL_ACTIVEEVENT;
-    event.active.gain = (Uint8)gain;
-    event.active.state = (Uint8)state;
-    window_system_hold(event);
+    window_system_hold(test_active_event(gain, state));
 }
 
 void window_system_hold_key(Uint8 type, SDLKey key, SDLMod mod) {
-    SDL_Event event = {};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.mod = mod;
-    window_system_hold(event);
+    window_system_hold(test_key_event(type, key, mod));
 }
 
 void window_system_hold_key_tap(SDLKey key, SDLMod mod) {
@@ -74,14 +63,7 @@ void window_system_hold_key_tap(SDLKey key, SDLMod mod) {
 }
 
 void window_system_hold_button(Uint8 type, int button, int x, int y) {
-    SDL_Event event = {};
-    event.type = type;
-    event.button.type = type;
-    event.button.button = (Uint8)button;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = (Uint16)x;
-    event.button.y = (Uint16)y;
-    window_system_hold(event);
+    window_system_hold(test_button_event(type, button, x, y));
 }
 
 void window_system_hold_click(int button, int x, int y) {
@@ -90,13 +72,7 @@ void window_system_hold_click(int button, int x, int y) {
 }
 
 void window_system_hold_motion(int x, int y, Uint8 state) {
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.type = SDL_MOUSEMOTION;
-    event.motion.state = state;
-    event.motion.x = (Uint16)x;
-    event.motion.y = (Uint16)y;
-    window_system_hold(event);
+    window_system_hold(test_motion_event(x, y, state));
 }
 
 void window_system_clear() {
