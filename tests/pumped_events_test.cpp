@@ -194,19 +194,21 @@ TEST_F(PumpedDeath, ACloseDuringAWaitOrAFadeEndsWithStatusZero) {
         const char *name;
         std::function<void()> run;
         uint32_t moment;
+        bool iconified; // from 100 ms on: a paused wait never runs out
     };
     const Case cases[] = {
-        {"wait", [] { IO_wait_until_event_or_time(5000); }, 700},
-        {"fade in", [] { gfx_fade_in(500); }, 200},
-        {"fade out", [] { gfx_fade_out(500); }, 300},
-        {"iconified wait", [] { IO_wait_until_event_or_time(5000); }, 9000},
+        {"wait", [] { IO_wait_until_event_or_time(5000); }, 700, false},
+        {"fade in", [] { gfx_fade_in(500); }, 200, false},
+        {"fade out", [] { gfx_fade_out(500); }, 300, false},
+        {"iconified wait", [] { IO_wait_until_event_or_time(5000); }, 9000, true},
+        {"iconified fade", [] { gfx_fade_in(500); }, 9000, true},
     };
     for (const Case &c : cases) {
         EXPECT_EXIT_WITH_OUTPUT(
             {
                 core_lock_dir = scratch.path().c_str();
                 test_set_stack({GHANDLER_ROOT});
-                if (c.moment > 5000) {
+                if (c.iconified) {
                     at(100, [] { window_system_hold_activation(0, SDL_APPACTIVE); });
                 }
                 at(c.moment, [] { window_system_hold_close(); });
