@@ -141,7 +141,8 @@ struct core_loop_state {
 
 // Not paused, first pass to come, the game's dispatch table.
 void core_loop_begin(core_loop_state *state);
-// Takes every pending event into the input state and the pause rule.
+// Takes the pending events into the input state and the pause rule, up to
+// a second press for the screen, which waits for the next pass.
 void core_loop_drain(core_loop_state *state);
 // One frame: drain, timers, handler and draw when something is new, sleep.
 void core_loop_pass(core_loop_state *state);

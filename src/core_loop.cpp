@@ -50,10 +50,29 @@ static void core_loop_input(core_loop_state *state, bool press) {
     state->new_IO_press = state->new_IO_press || press;
 }
 
+// Whether the next queued event is a press meant for the screen: a button,
+// or a key other than the screenshot key.
+static bool core_loop_press_next() {
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 1) {
+        return false;
+    }
+    if (next.type == SDL_MOUSEBUTTONDOWN) {
+        return true;
+    }
+    return next.type == SDL_KEYDOWN &&
+           !(next.key.keysym.sym == SDLK_F12 && next.key.keysym.mod == KMOD_NONE);
+}
+
 void core_loop_drain(core_loop_state *state) {
     core_quit_if_signalled();
     SDL_Event &event = state->event;
     while (SDL_PollEvent(NULL)) {
+        // The screen is called once a pass and sees one press: a second
+        // press waits for the next pass, so that two quick taps make two.
+        if (state->new_IO_press && core_loop_press_next()) {
+            break;
+        }
         SDL_WaitEvent(&event);
         switch (IO_window_event(&event)) {
         case IO_STEP_PAUSE:

@@ -214,6 +214,30 @@ TEST_F(Loop, EventsThatReachTheHandler) {
     }
 }
 
+// One press a pass reaches the screen: a second press, and what follows
+// it, wait for the next pass. The screenshot key is no screen's press.
+TEST_F(Loop, EachPressReachesTheScreenInItsOwnPass) {
+    first_pass();
+    test_press_key(SDLK_KP5);
+    test_release_key(SDLK_KP5);
+    test_press_key(SDLK_F12);
+    test_press_key(SDLK_KP5);
+    test_press_button(1, 10, 10);
+    test_release_button(1, 10, 10);
+    std::vector<Uint8> types;
+    for (int pass = 0; pass < 4; pass++) {
+        calls.clear();
+        std::string out = pass_with([] {});
+        EXPECT_EQ(out.find("key (293, 0)") != std::string::npos, pass == 0) << pass << out;
+        for (const Call &call : calls) {
+            types.push_back(call.type);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<Uint8>{SDL_KEYDOWN, SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN}));
+    EXPECT_EQ(SDL_PollEvent(NULL), 0);
+    EXPECT_EQ(mouse.buttons, 0);
+}
+
 TEST_F(Loop, TimerResultsCallTheHandlerWithNothing) {
     first_pass();
     keypad_set = CMOTION_GOING_FRONT;

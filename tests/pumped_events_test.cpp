@@ -278,6 +278,21 @@ TEST_F(PumpedSession, QuickTapsAndClicksCountOnceEach) {
              passes(1);
          },
          1, 11, CFACING_NORTH},
+        // Every press counts, one pass each.
+        {"two quick taps in one pump",
+         [this] {
+             window_system_hold_key_tap(SDLK_KP4);
+             window_system_hold_key_tap(SDLK_KP4);
+             passes(2);
+         },
+         1, 10, CFACING_SOUTH},
+        {"a tap and a click in one pump",
+         [this] {
+             window_system_hold_key_tap(SDLK_KP5);
+             window_system_hold_click(1, 304, 135);
+             passes(2);
+         },
+         1, 9, CFACING_EAST},
         {"tap with Shift held around it",
          [this] {
              window_system_hold_key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT);

@@ -1017,6 +1017,13 @@ def quick_taps_and_clicks(ctx):
             for _ in range(2):
                 game.next_line("team: ", expected)
                 game.wait_line(SCENE)
+        # Two taps in one go make two turns.
+        mark = game.mark()
+        game.tap(TURN_LEFT, TURN_LEFT)
+        game.wait_line(r"^" + team(1, 9, "SOUTH", 1) + "$")
+        check(game.saw(r"^" + team(1, 9, "WEST", 1) + "$", mark), "no first turn")
+        time.sleep(0.3)
+        check(not game.saw(r"facing EAST", mark), "a third turn")
         game.close_window()
         ended_cleanly(game, game.wait_exit())
 
