@@ -85,13 +85,16 @@ void IO_unsupported_event(const SDL_Event *event);
 // same in the main loop and in the timed wait: a window close ends the
 // program, F12 with no modifier takes a screenshot, and an activation
 // change pauses or wakes by the pause rule.
-enum IO_window_step : int32_t {
-    IO_STEP_OTHER = 0, // not settled here: the caller acts on the event's type
-    IO_STEP_DONE = 1,  // taken care of: the screenshot key, a focus change that does not count
-    IO_STEP_PAUSE = 2, // iconified (or, with "--check-focus", any focus lost)
-    IO_STEP_WAKE = 3,  // restored (or focus back)
+enum IO_window_result : int32_t {
+    IO_WINDOW_NONE = 0, // not the window's: the caller acts on the event's type
+    IO_WINDOW_KEY = 1,  // a key press for the screen; the key state is read
+    // Done with here: the screenshot key, or an activation change that does
+    // not count.
+    IO_WINDOW_TAKEN = 2,
+    IO_WINDOW_PAUSE = 3, // iconified (or, with "--check-focus", any focus lost)
+    IO_WINDOW_WAKE = 4,  // restored (or focus back)
 };
-IO_window_step IO_window_event(const SDL_Event *event);
+IO_window_result IO_window_event(const SDL_Event *event);
 
 // Waits `milliseconds` of unpaused time, or until a key or mouse button
 // press; true when the player cut the wait short (input is then flushed).

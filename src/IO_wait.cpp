@@ -11,7 +11,7 @@ static const char *const WAIT_MODULE = "core";
 // The resolution of a wait: the clock is read after each sleep.
 static const uint32_t WAIT_STEP_MS = 10;
 
-IO_window_step IO_window_event(const SDL_Event *event) {
+IO_window_result IO_window_event(const SDL_Event *event) {
     switch (event->type) {
     case SDL_QUIT:
         fast_quit();
@@ -22,17 +22,17 @@ IO_window_step IO_window_event(const SDL_Event *event) {
         // pumped after this event.
         if (event->key.keysym.sym == SDLK_F12 && IO_keymod_pressed(SDLK_F12, KMOD_NONE)) {
             gfx_save_screenshot();
-            return IO_STEP_DONE;
+            return IO_WINDOW_TAKEN;
         }
-        return IO_STEP_OTHER;
+        return IO_WINDOW_KEY;
     case SDL_ACTIVEEVENT:
         // Iconifying always counts; a focus change only with "--check-focus".
         if (!(event->active.state & SDL_APPACTIVE) && !app_options.freeze_when_no_focus) {
-            return IO_STEP_DONE;
+            return IO_WINDOW_TAKEN;
         }
-        return event->active.gain ? IO_STEP_WAKE : IO_STEP_PAUSE;
+        return event->active.gain ? IO_WINDOW_WAKE : IO_WINDOW_PAUSE;
     default:
-        return IO_STEP_OTHER;
+        return IO_WINDOW_NONE;
     }
 }
 
@@ -53,7 +53,7 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
             SDL_WaitEvent(&event);
             const uint32_t now = SDL_GetTicks();
             switch (IO_window_event(&event)) {
-            case IO_STEP_PAUSE:
+            case IO_WINDOW_PAUSE:
                 // A second loss does not forget the first one's time.
                 if (!paused) {
                     pause_start = now;
@@ -61,7 +61,7 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
                     loss = event;
                 }
                 continue;
-            case IO_STEP_WAKE:
+            case IO_WINDOW_WAKE:
                 // Only a pause that began moves the start on: a gain
                 // without its loss (focus changes come unpaired) must
                 // neither stretch nor cut the wait.
@@ -70,9 +70,10 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
                     paused = false;
                 }
                 continue;
-            case IO_STEP_DONE:
+            case IO_WINDOW_TAKEN:
                 continue;
-            case IO_STEP_OTHER:
+            case IO_WINDOW_KEY:
+            case IO_WINDOW_NONE:
                 break;
             }
             if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) {

@@ -42,12 +42,38 @@ static void core_loop_pause(core_loop_state *state, bool paused) {
 // The screen gets one event per pass: its last press (key or button), or,
 // when there was none, its last real mouse move, so that a press is not
 // hidden by its own release or by a move that came after it.
-static void core_loop_input(core_loop_state *state, bool press) {
+static void core_loop_note_input(core_loop_state *state, bool press) {
     if (press || !state->new_IO_press) {
         state->IO_event = state->event;
     }
     state->new_IO_event = true;
     state->new_IO_press = state->new_IO_press || press;
+}
+
+// The events that are input for the screen on top, past the window's step.
+static void core_loop_input(core_loop_state *state) {
+    SDL_Event &event = state->event;
+    switch (event.type) {
+    case SDL_KEYUP:
+        IO_key_up(&event.key);
+        break;
+    case SDL_MOUSEMOTION:
+        IO_mouse_get_status(&event.motion);
+        if (IO_mouse_has_moved()) {
+            core_loop_note_input(state, false);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        IO_mouse_get_button_status(&event.button);
+        core_loop_note_input(state, true);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        IO_mouse_button_up();
+        break;
+    default:
+        IO_unsupported_event(&event);
+        break;
+    }
 }
 
 // Whether the next queued event is a press meant for the screen: a button,
@@ -75,39 +101,19 @@ void core_loop_drain(core_loop_state *state) {
         }
         SDL_WaitEvent(&event);
         switch (IO_window_event(&event)) {
-        case IO_STEP_PAUSE:
+        case IO_WINDOW_KEY:
+            core_loop_note_input(state, true);
+            break;
+        case IO_WINDOW_PAUSE:
             core_loop_pause(state, true);
-            continue;
-        case IO_STEP_WAKE:
+            break;
+        case IO_WINDOW_WAKE:
             core_loop_pause(state, false);
-            continue;
-        case IO_STEP_DONE:
-            continue;
-        case IO_STEP_OTHER:
             break;
-        }
-        switch (event.type) {
-        case SDL_KEYDOWN:
-            core_loop_input(state, true);
+        case IO_WINDOW_TAKEN:
             break;
-        case SDL_KEYUP:
-            IO_key_up(&event.key);
-            break;
-        case SDL_MOUSEMOTION:
-            IO_mouse_get_status(&event.motion);
-            if (IO_mouse_has_moved()) {
-                core_loop_input(state, false);
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            IO_mouse_get_button_status(&event.button);
-            core_loop_input(state, true);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            IO_mouse_button_up();
-            break;
-        default:
-            IO_unsupported_event(&event);
+        case IO_WINDOW_NONE:
+            core_loop_input(state);
             break;
         }
     }
