@@ -622,6 +622,7 @@ static bool start_is_sound(map_source *in, const map *level) {
         return false;
     }
     if ((uint32_t)level->initial_facing > (uint32_t)CFACING_WEST) {
+        in->value_at += 8;
         reader_problemf(in, false, "start facing %d is not a compass facing, map file is damaged",
                         (int)level->initial_facing);
         return false;
@@ -646,15 +647,22 @@ static bool door_is_sound(map_source *in, const map_door *door, int32_t x, int32
 // The level of a file into `level`, which is in its slot already.
 static void load_level(map_source *in, p_map level) {
     level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
+    // Where the values after the name begin, for the place of a problem.
+    const uint64_t values_at = in->at;
     level->level = read_signed(in);
     level->xsize = read_signed(in);
     level->ysize = read_signed(in);
     level->initial_x = read_signed(in);
     level->initial_y = read_signed(in);
     level->initial_facing = (character_facing)read_signed(in);
+    if (!source_ok(in)) {
+        return;
+    }
+    in->value_at = values_at + 4;
     if (!read_grid(in, level)) {
         return;
     }
+    in->value_at = values_at + 12;
     if (!start_is_sound(in, level)) {
         give_up(in);
         return;

@@ -43,8 +43,7 @@ bool movements_lookup(character_motion motion, character_facing facing,
 // learns which square is wrong. The level tool's check names the same
 // squares, so a level that passes it never reaches these messages.
 static bool move_to_level(int32_t level, int32_t x, int32_t y, character_facing orientation,
-                          character_facing facing, const char *what, int32_t new_x,
-                          int32_t new_y) {
+                          character_facing facing, const char *what, int32_t new_x, int32_t new_y) {
     const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
     if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
         y >= destination->ysize) {
