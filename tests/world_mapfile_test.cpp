@@ -425,7 +425,7 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
         EXPECT_EQ(run_level_check("saves/level0.map", "data/maps/damaged.map", &report), 1)
             << c.what << ":\n"
             << report;
-        EXPECT_NE(report.find(std::string("\ndata/maps/damaged.map") + c.check + "\n"),
+        EXPECT_NE(("\n" + report).find(std::string("\ndata/maps/damaged.map") + c.check + "\n"),
                   std::string::npos)
             << c.what << ":\n"
             << report;
