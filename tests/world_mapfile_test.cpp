@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "death.h"
+#include "file_limit.h"
 #include "game.h"
 #include "scratch.h"
 #include "world.h"
@@ -457,6 +460,47 @@ TEST_F(MapFile, AFailedOpenLogsAndLeavesTheSlotEmpty) {
     EXPECT_EQ(out, "vrnh:INFO [module=game.map] saving map #1..\n"
                    "vrnh:ERROR [module=game.map] cannot save map to file no-such-dir/level.map\n");
     EXPECT_FALSE(path_exists("no-such-dir/level.map"));
+}
+
+// Nothing at a level's path makes the game wait or write where it should
+// not: a FIFO or a directory is refused at once, a link is neither read
+// as a level when written nor written through, and a disk that fills up
+// leaves the earlier file whole, with no partial file and no "map saved".
+TEST_F(MapFile, HostileFilesAreRefusedAndAFailedWriteKeepsTheEarlierFile) {
+    save_built_in_levels();
+    const bytes level0 = read_file_bytes("saves/level0.map");
+    write_file_bytes("notes", {'n', 'o', 't', 'e', 's'});
+    ASSERT_EQ(mkfifo("data/maps/fifo.map", 0644), 0);
+    ASSERT_EQ(mkdir("data/maps/dir.map", 0755), 0);
+    for (const char *file : {"data/maps/fifo.map", "data/maps/dir.map"}) {
+        EXPECT_EQ(stdout_of([&] { map_load(file, 0); }),
+                  std::string("vrnh:INFO [module=game.map] loading map #0..\n"
+                              "vrnh:ERROR [module=game.map] cannot load map from file ") +
+                      file + ": not a regular file\n");
+        EXPECT_EQ(maps_table[0], nullptr);
+    }
+
+    map_load_default_maps();
+    ASSERT_EQ(symlink("../notes", "saves/linked.map"), 0);
+    for (const char *file : {"saves/linked.map", "data/maps/fifo.map", "data/maps/dir.map"}) {
+        EXPECT_EQ(stdout_of([&] { map_save(file, 1); }),
+                  std::string("vrnh:INFO [module=game.map] saving map #1..\n"
+                              "vrnh:ERROR [module=game.map] cannot save map to file ") +
+                      file + ": not a regular file\n");
+    }
+    EXPECT_EQ(read_file_bytes("notes"), (bytes{'n', 'o', 't', 'e', 's'}));
+
+    // Level 0 takes 3636 bytes: a disk with room for 2000 fails it.
+    EXPECT_EQ(stdout_with_file_limit(2000, [] { map_save("saves/level0.map", 0); }),
+              "vrnh:INFO [module=game.map] saving map #0..\n"
+              "vrnh:ERROR [module=game.map] write error\n");
+    map_release_default_maps();
+    EXPECT_EQ(read_file_bytes("saves/level0.map"), level0);
+    struct stat status;
+    EXPECT_EQ(lstat("saves/linked.map", &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    std::string left = stdout_of([] { map_load("saves/level0.map", 0); });
+    EXPECT_NE(left.find("map loaded"), std::string::npos);
 }
 
 TEST_F(MapFile, WriterStepsReportWhatTheyCannotWrite) {

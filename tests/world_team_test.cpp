@@ -1,7 +1,11 @@
 // The party, the two lookups of the squares around it, and the team file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "death.h"
+#include "file_limit.h"
 #include "gfx.h"
 #include "maze_keys.h"
 #include "game.h"
@@ -304,6 +308,27 @@ TEST_F(TeamFile, AShortFileOrAFailedOpenChangesNothing) {
     EXPECT_EQ(out, "vrnh:INFO [module=game.team] loading team..\n"
                    "vrnh:ERROR [module=game.team] cannot load team from file saves/missing.team\n");
     EXPECT_TRUE(same_team(team, before));
+
+    ASSERT_EQ(mkfifo("saves/fifo.team", 0644), 0);
+    out = stdout_of([] { team_load("saves/fifo.team"); });
+    EXPECT_EQ(out, "vrnh:INFO [module=game.team] loading team..\n"
+                   "vrnh:ERROR [module=game.team] cannot load team from file saves/fifo.team: not "
+                   "a regular file\n");
+    EXPECT_TRUE(same_team(team, before));
+
+    // A link is not written through, and a write that fails keeps the
+    // earlier file and is not reported as saved.
+    write_file_bytes("saves/notes", {'n'});
+    ASSERT_EQ(symlink("notes", "saves/link.team"), 0);
+    out = stdout_of([] { team_save("saves/link.team"); });
+    EXPECT_EQ(out, "vrnh:INFO [module=game.team] saving team..\n"
+                   "vrnh:ERROR [module=game.team] cannot save team to file saves/link.team: not "
+                   "a regular file\n");
+    EXPECT_EQ(read_file_bytes("saves/notes"), bytes{'n'});
+    EXPECT_EQ(stdout_with_file_limit(20, [] { team_save("saves/party.team"); }),
+              "vrnh:INFO [module=game.team] saving team..\n"
+              "vrnh:ERROR [module=game.map] write error\n");
+    EXPECT_EQ(read_file_bytes("saves/party.team"), file);
 
     out = stdout_of([] { team_save("no-such-dir/party.team"); });
     EXPECT_EQ(out, "vrnh:INFO [module=game.team] saving team..\n"
