@@ -300,6 +300,8 @@ typedef void (*map_file_problem_hook)(const char *text, uint64_t offset, int32_t
 extern map_file_problem_hook map_file_problem_reporter;
 
 void map_save(const char *datafile, int32_t map_index);
+// map_save, telling whether the file now holds the whole map.
+bool map_save_written(const char *datafile, int32_t map_index);
 void map_load(const char *datafile, int32_t map_index);
 
 void map_save_element(FILE *out, map_element type, const void *data);

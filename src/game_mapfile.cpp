@@ -319,6 +319,10 @@ bool map_file_close_written(util_replacement *out) {
 }
 
 void map_save(const char *datafile, int32_t map_index) {
+    map_save_written(datafile, map_index);
+}
+
+bool map_save_written(const char *datafile, int32_t map_index) {
     infof(MAP_MODULE, "saving map #%d..", (int)map_index);
     if (map_index < 0 || map_index >= MAPS_COUNT || maps_table[map_index] == NULL) {
         fatal(MAP_MODULE, "attempting to save a NULL map");
@@ -326,7 +330,7 @@ void map_save(const char *datafile, int32_t map_index) {
     const map *level = maps_table[map_index];
     util_replacement written;
     if (!map_file_create(&written, datafile, MAP_MODULE, "cannot save map to file %s%s")) {
-        return;
+        return false;
     }
     FILE *out = written.file;
     write_text(out, level->name);
@@ -341,7 +345,7 @@ void map_save(const char *datafile, int32_t map_index) {
     if (level->tiles == NULL) {
         error(MAP_MODULE, "can't save: map has no tiles");
         util_replace_abandon(&written);
-        return;
+        return false;
     }
     int32_t count = level->xsize > 0 && level->ysize > 0 ? level->xsize * level->ysize : 0;
     for (int32_t index = 0; index < count; index++) {
@@ -350,7 +354,7 @@ void map_save(const char *datafile, int32_t map_index) {
     if (level->elements == NULL) {
         error(MAP_MODULE, "can't save: map has no elements");
         util_replace_abandon(&written);
-        return;
+        return false;
     }
     for (int32_t index = 0; index < count; index++) {
         const void *element = level->elements[index];
@@ -360,9 +364,11 @@ void map_save(const char *datafile, int32_t map_index) {
         }
     }
     map_save_character_list(out, level->characters);
-    if (map_file_close_written(&written)) {
-        info(MAP_MODULE, "map saved");
+    if (!map_file_close_written(&written)) {
+        return false;
     }
+    info(MAP_MODULE, "map saved");
+    return true;
 }
 
 // -------------------------------------------------------------- the reader

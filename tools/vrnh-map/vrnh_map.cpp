@@ -42,8 +42,27 @@ static const char *facing_name(int32_t value) {
     return value >= CFACING_NORTH && value <= CFACING_WEST ? directions_table[value] : "?";
 }
 
+// What the reader reports while it loads, with its place: the file being
+// read, and the count of problems found, when one is kept.
+static const char *reading_file = NULL;
+static int *reader_problems = NULL;
+
+static void report_reader_problem(const char *text, uint64_t offset, int32_t x, int32_t y) {
+    if (x >= 0) {
+        printf("%s (%d,%d): %s\n", reading_file, (int)x, (int)y, text);
+    } else {
+        printf("%s byte %llu: %s\n", reading_file, (unsigned long long)offset, text);
+    }
+    if (reader_problems != NULL) {
+        (*reader_problems)++;
+    }
+}
+
 static void load_or_fail(const char *file, int32_t slot) {
+    reading_file = file;
+    map_file_problem_reporter = report_reader_problem;
     map_load(file, slot);
+    map_file_problem_reporter = NULL;
     if (maps_table[slot] == NULL) {
         tool_fail("cannot read the level file ", file);
     }
@@ -162,23 +181,9 @@ struct checker {
     int problems;
 };
 
-// The pair being checked and the file being read, for the reporter.
-static checker *check_state = NULL;
-static const char *check_file = NULL;
-
 static void problem(checker *state, int slot, int32_t x, int32_t y, const char *text) {
     printf("%s (%d,%d): %s\n", state->files[slot], (int)x, (int)y, text);
     state->problems++;
-}
-
-static void report_reader_problem(const char *text, uint64_t offset, int32_t x, int32_t y) {
-    if (x >= 0) {
-        printf("%s (%d,%d): %s\n", check_file, (int)x, (int)y, text);
-        check_state->problems++;
-    } else {
-        printf("%s byte %llu: %s\n", check_file, (unsigned long long)offset, text);
-        check_state->problems++;
-    }
 }
 
 static bool blocks(map_element tile) {
@@ -268,10 +273,10 @@ static void check_level(checker *state, int slot) {
 
 static int command_check(const char *file0, const char *file1) {
     checker state = {{file0, file1}, 0};
-    check_state = &state;
+    reader_problems = &state.problems;
     map_file_problem_reporter = report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        check_file = state.files[slot];
+        reading_file = state.files[slot];
         map_load(state.files[slot], slot);
         if (maps_table[slot] == NULL) {
             printf("%s: cannot be read as a level\n", state.files[slot]);
@@ -279,6 +284,7 @@ static int command_check(const char *file0, const char *file1) {
         }
     }
     map_file_problem_reporter = NULL;
+    reader_problems = NULL;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         if (maps_table[slot] != NULL) {
             check_level(&state, slot);
@@ -300,12 +306,18 @@ static int command_build_default(const char *dir) {
     std::string files[MAPS_COUNT] = {std::string(dir) + "/level0.map",
                                      std::string(dir) + "/level1.map"};
     map_load_default_maps();
+    bool written = true;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        map_save(files[slot].c_str(), slot);
+        if (!map_save_written(files[slot].c_str(), slot)) {
+            fprintf(stderr, "vrnh-map: cannot write the level file %s\n", files[slot].c_str());
+            written = false;
+        }
     }
     map_release_default_maps();
-    // Read back as the game will: a file that did not get written whole
-    // does not load.
+    if (!written) {
+        return 1;
+    }
+    // Read back as the game will: the file on disk is the one played.
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         map_load(files[slot].c_str(), slot);
         if (maps_table[slot] == NULL) {
