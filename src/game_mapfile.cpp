@@ -56,20 +56,26 @@ bool map_file_read_value(FILE *in, uint32_t *value) {
 // Where the parser takes its bytes from. `size` and `at` are offsets in
 // the file: its size when the reading began and how far it has got.
 // `ended` is set by a read that found less than it asked for.
+// map_load reads the file through a window of its own (the file is its
+// own, so reading ahead does no harm): values then come from memory, a
+// call to the system per window. The public readers read the caller's
+// stream itself, which stays where the parser left it.
 struct map_source {
     FILE *file;
     uint64_t size;
     uint64_t at;
     uint64_t value_at; // where the value being read began
     bool ended;
-    int32_t columns; // of the level whose element block is read
-    int32_t square;  // index of the square being read; -1 outside the block
+    int32_t columns;       // of the level whose element block is read
+    int32_t square;        // index of the square being read; -1 outside the block
+    unsigned char *window; // NULL: read the stream itself
+    size_t window_size, window_at, window_end;
 };
 
 // A stream positioned anywhere; for anything but a regular file nothing is
 // left to read, which map_load refuses anyway.
 static map_source stream_source(FILE *in) {
-    map_source source = {in, 0, 0, 0, false, 0, -1};
+    map_source source = {in, 0, 0, 0, false, 0, -1, NULL, 0, 0, 0};
     struct stat status;
     off_t position = ftello(in);
     if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode) && position >= 0 &&
@@ -87,7 +93,27 @@ static bool source_ok(const map_source *in) {
 // Up to n bytes into `to`; how many there were.
 static size_t source_read(map_source *in, void *to, size_t n) {
     in->value_at = in->at;
-    size_t got = fread(to, 1, n, in->file);
+    size_t got = 0;
+    if (in->window == NULL) {
+        got = fread(to, 1, n, in->file);
+    } else {
+        while (got < n) {
+            if (in->window_at == in->window_end) {
+                in->window_at = 0;
+                in->window_end = fread(in->window, 1, in->window_size, in->file);
+                if (in->window_end == 0) {
+                    break;
+                }
+            }
+            size_t take = in->window_end - in->window_at;
+            if (take > n - got) {
+                take = n - got;
+            }
+            memcpy((unsigned char *)to + got, in->window + in->window_at, take);
+            in->window_at += take;
+            got += take;
+        }
+    }
     in->at += got;
     if (got < n) {
         in->ended = true;
@@ -130,6 +156,13 @@ static bool read_value(map_source *in, uint32_t *value) {
     *value = 0;
     if (!source_ok(in)) {
         return false;
+    }
+    if (in->window != NULL && in->window_end - in->window_at >= 4) {
+        in->value_at = in->at;
+        *value = value_of(in->window + in->window_at);
+        in->window_at += 4;
+        in->at += 4;
+        return true;
     }
     unsigned char bytes[4];
     if (source_read(in, bytes, sizeof bytes) != sizeof bytes) {
@@ -717,9 +750,9 @@ void map_load(const char *datafile, int32_t map_index) {
                not_regular ? ": not a regular file" : "");
         return;
     }
-    // Values are read one at a time: a large buffer keeps that to few
-    // system calls without ever holding more than its own size.
-    setvbuf(in, NULL, _IOFBF, 64 * 1024);
+    // The window is the only buffer: the stream's own would copy twice.
+    setvbuf(in, NULL, _IONBF, 0);
+    unsigned char window[64 * 1024];
     p_map level = (p_map)calloc(1, sizeof(map));
     if (level == NULL) {
         fatal(MAP_MODULE, "cannot allocate main buffer");
@@ -728,6 +761,8 @@ void map_load(const char *datafile, int32_t map_index) {
     // one deleter.
     maps_table[map_index] = level;
     map_source source = stream_source(in);
+    source.window = window;
+    source.window_size = sizeof window;
     load_level(&source, level);
     bool complete = source_ok(&source) && level->characters != NULL;
     if (complete && source.at < source.size) {
