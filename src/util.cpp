@@ -361,11 +361,18 @@ bool util_replace_open(util_replacement *out, const char *path, bool *not_regula
         return false;
     }
     struct stat status;
-    if (lstat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
-        if (not_regular != NULL) {
-            *not_regular = true;
+    if (lstat(path, &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            if (not_regular != NULL) {
+                *not_regular = true;
+            }
+            return false;
         }
-        return false;
+        // A file its owner may not write stays as it is, as an open for
+        // writing would leave it: the rename alone would not ask.
+        if (access(path, W_OK) != 0) {
+            return false;
+        }
     }
     int length = snprintf(out->temporary, sizeof out->temporary, "%s.new-XXXXXX", path);
     if (length < 0 || (size_t)length >= sizeof out->temporary) {

@@ -93,8 +93,8 @@ struct util_replacement {
 };
 
 // False, with nothing created, when `path` holds something other than a
-// regular file (`*not_regular` set, when given), or when the new file
-// cannot be made.
+// regular file (`*not_regular` set, when given), a file we may not write,
+// or when the new file cannot be made.
 bool util_replace_open(util_replacement *out, const char *path, bool *not_regular);
 // Flushes, syncs and closes the new file and renames it over `path`; true
 // when `path` now holds everything written. A write that failed before

@@ -427,4 +427,13 @@ TEST(Helpers, AReplacementIsPutInPlaceWholeOrNotAtAll) {
     bool not_regular = true;
     EXPECT_FALSE(util_replace_open(&out, scratch.file("no-dir/file").c_str(), &not_regular));
     EXPECT_FALSE(not_regular);
+
+    // A file we may not write is not replaced either (root may write it).
+    chmod(target.c_str(), 0444);
+    chmod(scratch.file("saves").c_str(), 0777);
+    EXPECT_TRUE(run_unprivileged([&] {
+        util_replacement refused;
+        return !util_replace_open(&refused, target.c_str(), NULL);
+    }));
+    EXPECT_EQ(read_file_bytes(target), old_bytes);
 }
