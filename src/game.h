@@ -283,10 +283,10 @@ void map_release_default_maps();
 bool map_file_write_value(FILE *out, uint32_t value);
 bool map_file_read_value(FILE *in, uint32_t *value);
 // A level or team file to write whole or not at all (util_replace_open):
-// false, with `refusal` logged under `module` with the path and the reason
-// ("%s%s"), when it cannot be begun.
+// false, with "cannot save WHAT to file PATH" (and ": not a regular file"
+// when that is why) logged under `module`, when it cannot be begun.
 bool map_file_create(util_replacement *out, const char *datafile, const char *module,
-                     const char *refusal);
+                     const char *what);
 // Closes and puts in place a file written with the above; true when every
 // byte reached it. A failure to flush, close or rename logs "write error"
 // unless a write already failed, and leaves the earlier file as it was.

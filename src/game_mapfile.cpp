@@ -332,12 +332,12 @@ void map_save_item_list(FILE *out, const list *item_list) {
 }
 
 bool map_file_create(util_replacement *out, const char *datafile, const char *module,
-                     const char *refusal) {
+                     const char *what) {
     bool not_regular = false;
     if (util_replace_open(out, datafile, &not_regular)) {
         return true;
     }
-    errorf(module, refusal, datafile != NULL ? datafile : "(null)",
+    errorf(module, "cannot save %s to file %s%s", what, datafile != NULL ? datafile : "(null)",
            not_regular ? ": not a regular file" : "");
     return false;
 }
@@ -362,7 +362,7 @@ bool map_save_written(const char *datafile, int32_t map_index) {
     }
     const map *level = maps_table[map_index];
     util_replacement written;
-    if (!map_file_create(&written, datafile, MAP_MODULE, "cannot save map to file %s%s")) {
+    if (!map_file_create(&written, datafile, MAP_MODULE, "map")) {
         return false;
     }
     FILE *out = written.file;

@@ -24,7 +24,7 @@ static uint32_t team_map_slot() {
 void team_save(const char *datafile) {
     info(TEAM_MODULE, "saving team..");
     util_replacement written;
-    if (!map_file_create(&written, datafile, TEAM_MODULE, "cannot save team to file %s%s")) {
+    if (!map_file_create(&written, datafile, TEAM_MODULE, "team")) {
         return;
     }
     FILE *out = written.file;

@@ -558,7 +558,7 @@ TEST_F(MapFile, SavingAnEmptySlotOrLoadingIntoNothingStops) {
                  fatal_line("game.map", "attempting to load a NULL character"));
 }
 
-// map_load parses the file from one read into memory: at every length a
+// map_load parses the file through a window of memory: at every length a
 // built-in level can be cut to, the bounds hold (the sanitizer build reads
 // nothing past the bytes), one damage line is logged and nothing loads;
 // the whole file loads.
