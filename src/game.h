@@ -276,10 +276,10 @@ void map_release_default_maps();
 
 // --------------------------------------------------------- map file format
 
-// The 32-bit little-endian values of level and team files. A value not
+// The 32-bit little-endian values of level and team files. Each value not
 // written or read in full logs "write error" (module "game.map") and gives
-// false; an unread value reads as 0. Once a stream has hit its end or an
-// error, further reads give 0 and false without another line.
+// false; an unread value reads as 0. (The level reader itself reports a
+// file that falls short once and reads nothing after it.)
 bool map_file_write_value(FILE *out, uint32_t value);
 bool map_file_read_value(FILE *in, uint32_t *value);
 // A level or team file to write whole or not at all (util_replace_open):
