@@ -14,6 +14,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -1173,13 +1174,12 @@ def hostile_files(ctx):
             check(os.path.islink(work.file("saves/level0.map")), "%s: the link was replaced" % name)
 
 
-@case("hostile_files_unreadable_and_full")
-def hostile_files_unreadable_and_full(ctx):
-    """A level of mode 000 for a player who is not root, and a saves/ folder
-    on a tmpfs that is full: the writes fail with their message, the
-    earlier files stay whole and no partial file is left."""
-    if os.geteuid() != 0 or shutil.which("setpriv") is None or shutil.which("unshare") is None:
-        raise harness.Skip("needs root, setpriv and unshare")
+@case("hostile_files_unreadable")
+def hostile_files_unreadable(ctx):
+    """A level of mode 000, for a player who is not root: refused with its
+    message at once, an orderly stop."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        raise harness.Skip("needs root (to play as another user) and setpriv")
 
     def as_nobody(work):
         # The working directory is the player's own.
@@ -1194,6 +1194,28 @@ def hostile_files_unreadable_and_full(ctx):
         ctx, lambda work: os.chmod(work.file("data/maps/level0.map"), 0), "menu",
         r"ERROR \[module=game.map\] cannot load map from file \./data/maps/level0\.map$",
         "fatal", as_nobody)
+
+
+def can_mount_in_a_namespace():
+    probe = tempfile.mkdtemp(prefix="vrnh-e2e-probe-")
+    try:
+        result = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                 "mount -t tmpfs -o size=4k vrnh-probe '%s'" % probe],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        return result.returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    finally:
+        os.rmdir(probe)
+
+
+@case("hostile_files_full_saves")
+def hostile_files_full_saves(ctx):
+    """saves/ on a tmpfs that is full: every write fails with its message,
+    nothing is reported saved, the earlier files stay whole and no partial
+    file is left."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None or not can_mount_in_a_namespace():
+        raise harness.Skip("needs a mount namespace of its own (root, unshare)")
 
     def full_saves(work):
         # In a mount namespace of the game's own: the tmpfs goes with it,
