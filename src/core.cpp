@@ -114,6 +114,16 @@ static void lock_release() {
     lock_owner = 0;
 }
 
+// sdl12-compat (the SDL 1.2 of current distributions) stretches a frame
+// that does not fill the screen with smoothing unless told otherwise, which
+// blends the palette's colours; nearest-neighbour keeps every pixel exact,
+// as the game's own enlargement does. The library reads the variable when
+// SDL starts; the classic SDL 1.2 ignores it, and a value the player set
+// is left alone.
+void core_prefer_exact_pixels() {
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+}
+
 void core_init() {
     if (access(core_lock_dir, F_OK) != 0) {
         fprintf(stderr, "Cannot access %s", core_lock_dir);
@@ -131,6 +141,7 @@ void core_init() {
     if (!app_options.nosound) {
         subsystems |= SDL_INIT_AUDIO;
     }
+    core_prefer_exact_pixels();
     int result = SDL_Init(subsystems);
     if (result < 0) {
         fprintf(stderr, "SDL init error %d\n", result);
