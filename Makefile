@@ -57,7 +57,7 @@ test: build
 	$(MAKE) --no-print-directory oldest-gcc
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
-# The unit tests and the end-to-end cases once more, with sdl12-compat
+# The unit, end-to-end and memcheck tests once more, with sdl12-compat
 # first on the library path (the same binaries: the library is loaded at
 # run time). Fails when sdl12-compat cannot be had.
 SDL12_COMPAT_LIB = $(abspath $(SDL12_COMPAT_DIR))/lib
@@ -66,7 +66,7 @@ sdl12-compat-tests: build
 	@LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB) ldd $(BUILD)/vrnh | grep -q '$(SDL12_COMPAT_LIB)/libSDL-1.2.so.0' || \
 	    { echo "the game does not load $(SDL12_COMPAT_LIB)/libSDL-1.2.so.0" >&2; exit 1; }
 	cd $(BUILD) && LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB)$${LD_LIBRARY_PATH:+:$$LD_LIBRARY_PATH} \
-	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e)$$'
+	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e|valgrind)$$'
 
 # The game and the unit tests built with the oldest supported GCC, which
 # the set-up installs where it can; `make test OLDEST_GCC=` leaves this
