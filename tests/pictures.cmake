@@ -50,3 +50,9 @@ add_test(NAME pictures_compare_decoded
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/same_pictures_check.py
                  ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/pictures_compare)
 set_tests_properties(pictures_compare_decoded PROPERTIES LABELS system)
+
+# The generator's own measure of the composed views: isolated pixels of the
+# floor and ceiling printed per view, and a failure when a piece that must
+# be solid holds the key colour.
+add_test(NAME pictures_measure COMMAND $<TARGET_FILE:vrnh-pictures> --measure)
+set_tests_properties(pictures_measure PROPERTIES LABELS system)
