@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "gfx.h"
+#include "core_options.h"
 #include "util.h"
 
 static const char *const IO_MODULE = "IO";
@@ -211,7 +211,7 @@ void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event) {
     // A button number beyond the mask would shift past its width; such a
     // press keeps its position but sets no bit.
     if (event->button >= 1 && event->button <= IO_MOUSE_BUTTONS) {
-        mouse.buttons = (uint8_t)(mouse.buttons | (1u << (event->button - 1)));
+        mouse.buttons = (uint8_t)(mouse.buttons | SDL_BUTTON(event->button));
     }
 }
 

@@ -1,5 +1,5 @@
 // Input: keyboard and mouse state fed from SDL events, the key and box
-// tests the screens ask, event flushing, and the timed wait.
+// tests the screens ask, and event flushing.
 #ifndef VRNH_IO_H
 #define VRNH_IO_H
 
@@ -54,6 +54,8 @@ void IO_mouse_get_status(const SDL_MouseMotionEvent *event);
 void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event);
 bool IO_mouse_in_box(int x, int y, int width, int height);
 bool IO_mouse_click_in_box(int x, int y, int width, int height);
+// `buttons_mask` is made of SDL's SDL_BUTTON_LMASK, SDL_BUTTON_MMASK and
+// SDL_BUTTON_RMASK.
 bool IO_mouse_clicked(int buttons_mask);
 bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height);
 bool IO_mouse_has_moved();
@@ -65,9 +67,5 @@ void IO_mouse_drop_pointer_if_moved();
 void IO_flush();
 void IO_flush_events();
 void IO_unsupported_event(const SDL_Event *event);
-
-// Waits `milliseconds` of unpaused time, or until a key or mouse button
-// press; true when the player cut the wait short (input is then flushed).
-bool IO_wait_until_event_or_time(uint32_t milliseconds);
 
 #endif

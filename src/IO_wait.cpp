@@ -1,6 +1,8 @@
 // The timed wait of the blocking sequences (intro, credits, fades). It reads
 // the event queue itself, so the screenshot key, the window close and the
 // pause on loss of activity work here as in the main loop.
+#include "IO_wait.h"
+
 #include "IO.h"
 #include "core.h"
 #include "gfx.h"

@@ -115,6 +115,7 @@ static void lock_release() {
 }
 
 void core_init() {
+    util_teardown_register(core_reset);
     if (access(core_lock_dir, F_OK) != 0) {
         fprintf(stderr, "Cannot access %s", core_lock_dir);
         exit(-1);
@@ -164,8 +165,7 @@ void core_reset() {
 }
 
 void fast_quit() {
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     while (get_current_game_handler() != GHANDLER_ROOT) {
         pop_game_handler();
     }

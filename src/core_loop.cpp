@@ -5,27 +5,17 @@
 
 #include "IO.h"
 #include "core.h"
-#include "game.h"
 #include "gfx.h"
 #include "intro.h"
+#include "menu.h"
 
 static const char *const CORE_MODULE = "core";
-
-const core_dispatch_row core_dispatch_table[] = {
-    {GHANDLER_MENU, menu_event_handler},
-    {GHANDLER_MAZE, maze_event_handler},
-    {GHANDLER_INVENTORY, inventory_event_handler},
-    {GHANDLER_OPTIONS, NULL},
-    {GHANDLER_HELP, NULL},
-    {GHANDLER_PAUSED, NULL},
-    {GHANDLER_NONE, NULL},
-};
 
 void core_loop_begin(core_loop_state *state) {
     *state = core_loop_state{};
     state->paused = false;
     state->first = true;
-    state->dispatch = core_dispatch_table;
+    state->screens = core_screens;
 }
 
 // Iconifying always pauses; a focus change only with "--check-focus".
@@ -90,16 +80,13 @@ void core_loop_drain(core_loop_state *state) {
 
 static void core_loop_dispatch(const core_loop_state *state, const SDL_Event *IO_event) {
     const game_handlers current = get_current_game_handler();
-    for (const core_dispatch_row *row = state->dispatch; row->game_handler != GHANDLER_NONE;
-         row++) {
-        if (row->game_handler == current) {
-            if (row->handler != NULL) {
-                row->handler(IO_event);
-            }
-            return;
-        }
+    if (current < GHANDLER_NONE || current >= GHANDLER_COUNT || !state->screens[current].looped) {
+        fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);
     }
-    fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);
+    const core_event_handler handler = state->screens[current].event;
+    if (handler != NULL) {
+        handler(IO_event);
+    }
 }
 
 void core_loop_pass(core_loop_state *state) {
@@ -120,6 +107,8 @@ void core_loop_pass(core_loop_state *state) {
 }
 
 void core_main(int argc, char **argv) {
+    // From the first switch on, a fatal stop tears down what is up.
+    util_teardown_register(core_reset);
     commandLine(argc - 1, argv);
     reset_game_handler_stack();
     push_game_handler(GHANDLER_ROOT);
@@ -137,8 +126,7 @@ void core_main(int argc, char **argv) {
         core_loop_pass(&state);
     }
 
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     if (!app_options.skip_intro) {
         push_game_handler(GHANDLER_CREDITS);
         credits_display();

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "game.h"
+#include "game_files.h"
 
 static const char *const MAP_MODULE = "game.map";
 

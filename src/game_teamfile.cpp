@@ -1,6 +1,6 @@
 // The team file: the party's position, the slot of its map and its
 // formation as member indices, 32-bit little-endian values.
-#include "game.h"
+#include "game_files.h"
 
 static const char *const TEAM_MODULE = "game.team";
 

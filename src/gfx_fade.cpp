@@ -1,14 +1,13 @@
-// Palette fades and screenshots. A fade changes only the colours of the
-// 8-bit window's palette, never a pixel; the player may cut it short.
+// Palette fades. A fade changes only the colours of the 8-bit window's
+// palette, never a pixel; the player may cut it short.
+#include "gfx_fade.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "IO.h"
-#include "gfx.h"
+#include "IO_wait.h"
 
 static const char *const VIDEO_MODULE = "video";
-
-const char *const gfx_screenshot_dir = "./saves";
 
 static SDL_Color *fade_colour_buffer(int ncolors, const char *name) {
     SDL_Color *colours =
@@ -92,29 +91,4 @@ bool gfx_show_faded(gfx_resources resource, int fade_in_ms, uint32_t hold_ms, in
     gfx_show_picture(resource);
     return gfx_fade_in(fade_in_ms) || IO_wait_until_event_or_time(hold_ms) ||
            gfx_fade_out(fade_out_ms);
-}
-
-void gfx_save_screenshot() {
-    // A number is taken whenever anything exists under its name, so that a
-    // file we may not write is neither overwritten nor a dead end.
-    char filename[UTIL_TEXT_SIZE];
-    for (uint32_t i = 0;;) {
-        snprintf(filename, sizeof filename, "%s/screenshot%lu.bmp", gfx_screenshot_dir,
-                 (unsigned long)i);
-        if (!util_path_taken(filename)) {
-            break;
-        }
-        if (++i == 0) {
-            error(VIDEO_MODULE, "cannot save screenshot");
-            return;
-        }
-    }
-
-    SDL_RWops *out = SDL_RWFromFile(filename, "wb");
-    int result = out != NULL ? SDL_SaveBMP_RW(screen, out, 1) : -1;
-    if (result < 0) {
-        errorf(VIDEO_MODULE, "failed to save screenshot (%s)", filename);
-    } else {
-        infof(VIDEO_MODULE, "screenshot saved (%s)", filename);
-    }
 }

@@ -8,6 +8,7 @@
 #include "core.h"
 #include "fake_clock.h"
 #include "gfx.h"
+#include "maze.h"
 #include "sdl_input.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "core.h"
 #include "gfx.h"
+#include "maze.h"
 #include "scratch.h"
 #include "test_pictures.h"
 
@@ -40,7 +41,7 @@ class Lock : public testing::Test {
   protected:
     void SetUp() override {
         video_options = default_video;
-        app_options = {1, 0, 0, 0};
+        app_options = APP_OPTIONS_DEFAULTS;
         write_test_pictures();
         lock_dir = scratch.file("tmp");
         mkdir(lock_dir.c_str(), 0777);
@@ -52,7 +53,7 @@ class Lock : public testing::Test {
         SDL_Quit();
         core_lock_dir = "/tmp";
         video_options = default_video;
-        app_options = {1, 0, 0, 0};
+        app_options = APP_OPTIONS_DEFAULTS;
     }
 
     // core_init with its log kept.

@@ -4,6 +4,7 @@
 
 #include "fake_clock.h"
 #include "gfx.h"
+#include "maze.h"
 
 namespace {
 

@@ -12,8 +12,12 @@
 #include "death.h"
 #include "fake_clock.h"
 #include "game.h"
+#include "game_files.h"
+#include "game_world.h"
 #include "gfx.h"
 #include "intro.h"
+#include "maze.h"
+#include "menu.h"
 #include "scratch.h"
 #include "sdl_input.h"
 #include "session.h"
@@ -326,7 +330,7 @@ using GameDeath = Game;
 
 TEST_F(GameDeath, AWindowCloseInTheMazeUnwindsEveryScreenAndEndsWithZero) {
     start_game();
-    app_options.verbose = 1;
+    log_options.verbose = 1;
     EXPECT_EXIT_WITH_OUTPUT(
         {
             test_push_quit();

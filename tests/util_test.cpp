@@ -19,12 +19,12 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 struct VerboseGuard {
-    int32_t saved = app_options.verbose;
+    int32_t saved = log_options.verbose;
     explicit VerboseGuard(int32_t verbose) {
-        app_options.verbose = verbose;
+        log_options.verbose = verbose;
     }
     ~VerboseGuard() {
-        app_options.verbose = saved;
+        log_options.verbose = saved;
     }
 };
 

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "IO.h"
+#include "IO_wait.h"
 #include "core.h"
 #include "death.h"
 #include "fake_clock.h"
 #include "gfx.h"
+#include "maze.h"
 #include "scratch.h"
 #include "sdl_input.h"
 #include "window.h"

@@ -1,10 +1,14 @@
 // The party, the two lookups of the squares around it, and the team file.
 #include <gtest/gtest.h>
 
+#include "core_stack.h"
 #include "death.h"
-#include "gfx.h"
-#include "maze_keys.h"
 #include "game.h"
+#include "game_files.h"
+#include "game_world.h"
+#include "gfx.h"
+#include "maze.h"
+#include "maze_keys.h"
 #include "scratch.h"
 #include "world.h"
 

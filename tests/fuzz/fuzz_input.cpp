@@ -29,7 +29,7 @@ static memory_file input_file = {-1, ""};
 static memory_file output_file = {-1, ""};
 
 void fuzz_quiet() {
-    app_options.verbose = 0;
+    log_options.verbose = 0;
     if (freopen("/dev/null", "w", stdout) == NULL) {
         perror("/dev/null");
         abort();

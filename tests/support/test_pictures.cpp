@@ -1,3 +1,4 @@
+#include "maze.h"
 #include "test_pictures.h"
 
 #include <stdexcept>

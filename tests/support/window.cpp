@@ -2,6 +2,7 @@
 
 #include "IO.h"
 #include "gfx.h"
+#include "maze.h"
 #include "sdl_input.h"
 
 void WindowTest::SetUp() {
