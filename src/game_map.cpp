@@ -82,6 +82,21 @@ static const map_field button_fields[] = {
     {MAP_FIELD_END, 0, NULL},
 };
 
+const map_field map_item_fields[] = {
+    {MAP_FIELD_VALUE, offsetof(map_item, UID), "UID"},
+    {MAP_FIELD_VALUE, offsetof(map_item, type), "type"},
+    {MAP_FIELD_TEXT, offsetof(map_item, name), "name"},
+    {MAP_FIELD_VALUE, offsetof(map_item, weight), "weight"},
+    {MAP_FIELD_END, 0, NULL},
+};
+
+const map_field map_character_fields[] = {
+    {MAP_FIELD_VALUE, offsetof(map_character, UID), "UID"},
+    {MAP_FIELD_VALUE, offsetof(map_character, type), "type"},
+    {MAP_FIELD_TEXT, offsetof(map_character, name), "name"},
+    {MAP_FIELD_END, 0, NULL},
+};
+
 const map_element_form map_element_forms[MAP_ELEMENT_COUNT] = {
     {MAP_GROUND, sizeof(map_ground), "ground", ground_fields},
     {MAP_WALL, sizeof(map_wall), "wall", wall_fields},

@@ -237,6 +237,7 @@ enum map_field_kind : int32_t {
     MAP_FIELD_VALUE = 1,   // a 32-bit value
     MAP_FIELD_BUTTONS = 2, // a list of map_button
     MAP_FIELD_ITEMS = 3,   // a list of map_item
+    MAP_FIELD_TEXT = 4,    // a text (an owned char *): its length, then its bytes
 };
 
 struct map_field {
@@ -254,6 +255,12 @@ struct map_element_form {
 
 // Indexed by map_element, MAP_GROUND to MAP_BUTTON.
 extern const map_element_form map_element_forms[MAP_ELEMENT_COUNT];
+
+// The layouts of the two records that are no element: an item and a
+// character, as the level file holds them (their own item lists are not
+// part of it).
+extern const map_field map_item_fields[];
+extern const map_field map_character_fields[];
 
 constexpr int MAPS_COUNT = 2;
 extern p_map maps_table[MAPS_COUNT];
