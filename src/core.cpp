@@ -163,13 +163,3 @@ void core_reset() {
     }
     lock_release();
 }
-
-void fast_quit() {
-    gfx_clear_window();
-    while (get_current_game_handler() != GHANDLER_ROOT) {
-        pop_game_handler();
-    }
-    // The root's exit action tears down and ends the process.
-    pop_game_handler();
-    exit(0);
-}

@@ -21,7 +21,6 @@ extern const char *core_lock_dir;
 
 void core_init();
 void core_reset();
-[[noreturn]] void fast_quit();
 
 // --------------------------------------------------------------- main loop
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "IO.h"
+#include "IO_wait.h"
 #include "core.h"
 #include "gfx.h"
 #include "intro.h"
@@ -18,61 +19,63 @@ void core_loop_begin(core_loop_state *state) {
     state->screens = core_screens;
 }
 
-// Iconifying always pauses; a focus change only with "--check-focus".
-// Locks are not counted: one gain undoes any number of losses.
-static void core_loop_activation(core_loop_state *state) {
-    const SDL_ActiveEvent &active = state->event.active;
-    if (!(active.state & SDL_APPACTIVE) && !app_options.freeze_when_no_focus) {
-        return;
-    }
-    if (active.gain) {
-        info(CORE_MODULE, "woke up");
-        state->paused = false;
-        timers_unlock();
-    } else {
+// The pause the window's step reports; every report counts, locks are not
+// counted: one wake undoes any number of pauses.
+static void core_loop_pause(core_loop_state *state, bool paused) {
+    if (paused) {
         info(CORE_MODULE, "paused");
         state->paused = true;
         timers_lock();
+    } else {
+        info(CORE_MODULE, "woke up");
+        state->paused = false;
+        timers_unlock();
+    }
+}
+
+// The events that are input for the screen on top, past the window's step.
+static void core_loop_input(core_loop_state *state) {
+    SDL_Event &event = state->event;
+    switch (event.type) {
+    case SDL_KEYUP:
+        IO_key_release();
+        break;
+    case SDL_MOUSEMOTION:
+        IO_mouse_get_status(&event.motion);
+        if (IO_mouse_has_moved()) {
+            state->new_IO_event = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        IO_mouse_get_button_status(&event.button);
+        state->new_IO_event = true;
+        break;
+    case SDL_MOUSEBUTTONUP:
+        IO_mouse_buttons_release();
+        break;
+    default:
+        IO_unsupported_event(&event);
+        break;
     }
 }
 
 void core_loop_drain(core_loop_state *state) {
-    SDL_Event &event = state->event;
     while (SDL_PollEvent(NULL)) {
-        SDL_WaitEvent(&event);
-        switch (event.type) {
-        case SDL_ACTIVEEVENT:
-            core_loop_activation(state);
-            break;
-        case SDL_KEYDOWN:
-            IO_key_event();
-            // The screenshot key belongs to no screen.
-            if (IO_keymod_pressed(SDLK_F12, KMOD_NONE)) {
-                gfx_save_screenshot();
-            } else {
-                state->new_IO_event = true;
-            }
-            break;
-        case SDL_KEYUP:
-            IO_key_release();
-            break;
-        case SDL_MOUSEMOTION:
-            IO_mouse_get_status(&event.motion);
-            if (IO_mouse_has_moved()) {
-                state->new_IO_event = true;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            IO_mouse_get_button_status(&event.button);
+        SDL_WaitEvent(&state->event);
+        switch (IO_window_event(&state->event)) {
+        case IO_WINDOW_KEY:
             state->new_IO_event = true;
             break;
-        case SDL_MOUSEBUTTONUP:
-            IO_mouse_buttons_release();
+        case IO_WINDOW_PAUSE:
+            core_loop_pause(state, true);
             break;
-        case SDL_QUIT:
-            fast_quit();
-        default:
-            IO_unsupported_event(&event);
+        case IO_WINDOW_WAKE:
+            core_loop_pause(state, false);
+            break;
+        case IO_WINDOW_TAKEN:
+            break;
+        case IO_WINDOW_NONE:
+            core_loop_input(state);
             break;
         }
     }

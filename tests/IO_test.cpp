@@ -8,7 +8,6 @@
 #include "core.h"
 #include "fake_clock.h"
 #include "gfx.h"
-#include "maze.h"
 #include "sdl_input.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "gfx.h"
-#include "maze.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "core.h"
 #include "death.h"
 #include "gfx.h"
-#include "maze.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "IO_wait.h"
 #include "core.h"
 #include "gfx.h"
-#include "maze.h"
 #include "scratch.h"
 #include "test_pictures.h"
 

@@ -11,7 +11,6 @@
 #include "IO.h"
 #include "gfx.h"
 #include "gfx_fade.h"
-#include "maze.h"
 #include "sdl_input.h"
 #include "window.h"
 

@@ -4,7 +4,6 @@
 
 #include "fake_clock.h"
 #include "gfx.h"
-#include "maze.h"
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include "IO.h"
 #include "core.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "gfx.h"
 #include "maze.h"
 #include "scratch.h"

@@ -3,9 +3,7 @@
 
 #include "death.h"
 #include "game.h"
-#include "game_files.h"
 #include "game_world.h"
-#include "maze.h"
 
 TEST(Positions, FacingNames) {
     EXPECT_STREQ(facing(CFACING_NORTH), "NORTH");

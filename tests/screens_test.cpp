@@ -11,7 +11,6 @@
 #include "fake_clock.h"
 #include "gfx.h"
 #include "intro.h"
-#include "maze.h"
 #include "menu.h"
 #include "scratch.h"
 #include "sdl_input.h"

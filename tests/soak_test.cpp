@@ -12,11 +12,8 @@
 #include "IO.h"
 #include "core.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "gfx.h"
 #include "heap_count.h"
-#include "maze.h"
 #include "session.h"
 
 namespace {

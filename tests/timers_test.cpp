@@ -9,8 +9,6 @@
 #include "core.h"
 #include "fake_clock.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "gfx.h"
 #include "maze.h"
 #include "stack_setup.h"

@@ -11,7 +11,6 @@
 #include "death.h"
 #include "fake_clock.h"
 #include "gfx.h"
-#include "maze.h"
 #include "scratch.h"
 #include "sdl_input.h"
 #include "window.h"

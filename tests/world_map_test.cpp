@@ -5,9 +5,6 @@
 #include <cstring>
 
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
-#include "maze.h"
 #include "world.h"
 
 namespace {

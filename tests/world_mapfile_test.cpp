@@ -8,8 +8,6 @@
 #include "death.h"
 #include "game.h"
 #include "game_files.h"
-#include "game_world.h"
-#include "maze.h"
 #include "scratch.h"
 #include "world.h"
 

@@ -3,9 +3,6 @@
 
 #include "death.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
-#include "maze.h"
 #include "world.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "death.h"
 #include "game.h"
 #include "game_files.h"
-#include "game_world.h"
 #include "gfx.h"
 #include "maze.h"
 #include "maze_keys.h"

@@ -2,8 +2,6 @@
 
 #include "IO.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "maze.h"
 
 const SDLKey test_maze_keys[] = {SDLK_KP5, SDLK_KP2, SDLK_KP1,    SDLK_KP3,

@@ -2,7 +2,6 @@
 
 #include "IO.h"
 #include "gfx.h"
-#include "maze.h"
 #include "sdl_input.h"
 #include "stack_setup.h"
 #include "test_pictures.h"

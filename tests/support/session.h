@@ -11,8 +11,6 @@
 #include "core.h"
 #include "fake_clock.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "maze.h"
 #include "scratch.h"
 

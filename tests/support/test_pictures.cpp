@@ -1,4 +1,3 @@
-#include "maze.h"
 #include "test_pictures.h"
 
 #include <stdexcept>
