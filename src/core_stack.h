@@ -10,9 +10,11 @@
 
 #include <cstdint>
 
-#include <SDL/SDL.h>
-
 #include "util.h"
+
+// SDL's event record: the stack only hands a pointer to it on, so it needs
+// no SDL header.
+union SDL_Event;
 
 enum game_handlers : int32_t {
     GHANDLER_NONE = 0,
