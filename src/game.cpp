@@ -7,7 +7,6 @@
 #include "game_files.h"
 #include "game_world.h"
 #include "gfx.h"
-#include "maze.h"
 
 static const char *const GAME_MODULE = "game";
 static const char *const INVENTORY_MODULE = "inventory";
@@ -38,8 +37,6 @@ void game_init() {
     info(GAME_MODULE, "setting current map & coordinates..");
     team_init();
     team_enter_map(0);
-    keypad_set = CMOTION_STANDING;
-    keypad_old = CMOTION_STANDING;
     info(GAME_MODULE, "module init completed");
 
     push_game_handler(GHANDLER_MAZE);

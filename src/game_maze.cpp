@@ -240,6 +240,9 @@ bool (*const timers_pending)() = maze_keypad_lit;
 
 void maze_init() {
     info(MAZE_MODULE, "starting module init..");
+    // A game starts with the keypad dark.
+    keypad_set = CMOTION_STANDING;
+    keypad_old = CMOTION_STANDING;
     IO_flush_events();
     info(MAZE_MODULE, "module init completed");
 }

@@ -131,8 +131,8 @@ void gfx_scene_display();
 void gfx_render_keypad();
 
 // The keypad pair: the arrow lit in the frame to come and the one lit in
-// the frame before. The controller writes them at every event and the
-// session clears them at its start.
+// the frame before. The controller writes them at every event and clears
+// them when the maze opens.
 extern character_motion keypad_set;
 extern character_motion keypad_old;
 
