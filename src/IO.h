@@ -40,7 +40,12 @@ void IO_key_init();
 void IO_key_reset();
 void IO_key_release();
 void IO_key_get_status();
-void IO_key_event();
+// A key press taken from the queue: reads the key state, and holds the
+// pressed key down until a test takes it (NULL only reads the state).
+void IO_key_event(const SDL_KeyboardEvent *event);
+// A key release taken from the queue; the key goes up in the key state at
+// the end of the main loop's pass, after the screen had its call.
+void IO_key_up(const SDL_KeyboardEvent *event);
 bool IO_complete_key_pressed(complete_key compkey);
 bool IO_keymod_pressed(SDLKey key, SDLMod mod);
 int IO_genkey_pressed(generic_key genkey);
@@ -50,6 +55,9 @@ bool IO_mod_pressed(SDLMod mod);
 void IO_mouse_init();
 void IO_mouse_reset();
 void IO_mouse_buttons_release();
+// A button release taken from the queue: at once, or at the end of the
+// pass when a press came in the same pass, so that the screen sees it.
+void IO_mouse_button_up();
 void IO_mouse_get_status(const SDL_MouseMotionEvent *event);
 void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event);
 bool IO_mouse_in_box(int x, int y, int width, int height);
@@ -64,8 +72,15 @@ void IO_mouse_set_pointer(void *pointer);
 // picture of our own, so that the system cursor shows at the next repaint.
 void IO_mouse_drop_pointer_if_moved();
 
+// The end of a main-loop pass: the releases held back for the screen's
+// call take effect.
+void IO_end_of_pass();
+
 void IO_flush();
 void IO_flush_events();
+// Puts a window event taken from the queue back, ahead of the window
+// events still queued.
+void IO_requeue_window_event(const SDL_Event *event);
 void IO_unsupported_event(const SDL_Event *event);
 
 #endif
