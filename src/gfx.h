@@ -42,6 +42,9 @@ void gfx_flush();
 // hands the window on.
 void gfx_clear_window();
 void gfx_set_display(SDL_Surface *surface);
+// After the video mode is set: a full-screen window that no window manager
+// made full-screen is made to cover the screen (gfx_fullscreen.cpp).
+void gfx_cover_screen_if_unmanaged(uint32_t video_flags);
 
 // --------------------------------------------------------- picture resources
 
