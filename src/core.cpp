@@ -195,6 +195,23 @@ void core_prefer_exact_pixels() {
 
 // ------------------------------------------------------ start-up, teardown
 
+// Set while SDL is up and the teardown has not begun: every end of the
+// game's own passes the teardown first.
+static bool core_exit_guarded = false;
+
+// An exit that no teardown preceded comes from a library: the X library
+// ends the process itself when its connection breaks. SDL's exit handler
+// would then wait for ever on the dead display (sdl12-compat does), so the
+// lock goes now and the process ends without the remaining exit handlers.
+static void core_exit_outside_teardown() {
+    if (!core_exit_guarded) {
+        return;
+    }
+    error(CORE_MODULE, "the process is ending outside the game's teardown");
+    lock_release();
+    _exit(1);
+}
+
 void core_init() {
     util_teardown_register(core_reset);
     if (access(core_lock_dir, F_OK) != 0) {
@@ -229,6 +246,9 @@ void core_init() {
     // nothing.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
     atexit(SDL_Quit);
+    // Registered after SDL_Quit, so it runs before it.
+    atexit(core_exit_outside_teardown);
+    core_exit_guarded = true;
     SDL_WM_SetCaption(CORE_CAPTION, CORE_CAPTION);
 
     gfx_init();
@@ -240,6 +260,7 @@ void core_init() {
 }
 
 void core_reset() {
+    core_exit_guarded = false;
     IO_reset();
     gfx_reset();
     // Before SDL is up (a bad switch) there is no cursor to show.
