@@ -8,10 +8,15 @@
 
 #include "core.h"
 #include "game.h"
+#include "level_tools.h"
 
 static const char *const USAGE = "usage: vrnh-map dump FILE\n"
                                  "       vrnh-map check FILE0 FILE1\n"
-                                 "       vrnh-map build-default DIR\n";
+                                 "       vrnh-map build-default DIR\n"
+                                 "       vrnh-map export FILE.map [-o FILE.txt]\n"
+                                 "       vrnh-map import FILE.txt -o FILE.map\n"
+                                 "       vrnh-map render FILE -o FILE.png [--view X,Y,FACING] "
+                                 "[--set 1|2]\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
@@ -152,7 +157,7 @@ struct checker {
 };
 
 static void problem(checker *state, int slot, int32_t x, int32_t y, const char *text) {
-    printf("%s (%d,%d): %s\n", state->files[slot], (int)x, (int)y, text);
+    printf("%s: %s\n", level_location(slot, state->files[slot], x, y).c_str(), text);
     state->problems++;
 }
 
@@ -188,6 +193,9 @@ static void check_destination(checker *state, int slot, int32_t x, int32_t y, co
 // word differs from the square's kind. Walks the element block once more
 // to name that square; the rest of the file is then out of step.
 static void check_kind_words(checker *state, int slot) {
+    if (level_slot_is_text(slot)) {
+        return; // the text's reader refuses a record of another kind
+    }
     const map *level = maps_table[slot];
     FILE *in = fopen(state->files[slot], "rb");
     if (in == NULL) {
@@ -275,8 +283,7 @@ static void check_level(checker *state, int slot) {
 static int command_check(const char *file0, const char *file1) {
     checker state = {{file0, file1}, 0};
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        map_load(state.files[slot], slot);
-        if (maps_table[slot] == NULL) {
+        if (!level_load_any(state.files[slot], slot, stdout)) {
             printf("%s: cannot be read as a level\n", state.files[slot]);
             state.problems++;
         }
@@ -286,6 +293,7 @@ static int command_check(const char *file0, const char *file1) {
             check_level(&state, slot);
         }
     }
+    state.problems += level_check_pair(stdout, state.files);
     map_delete(0);
     map_delete(1);
     if (state.problems > 0) {
@@ -323,6 +331,10 @@ int main(int argc, char **argv) {
     // The game's progress lines would drown the tool's own output; its
     // errors are still written.
     app_options.verbose = 0;
+    int status = level_command(argc, argv);
+    if (status >= 0) {
+        return status;
+    }
     if (argc == 3 && strcmp(argv[1], "dump") == 0) {
         return command_dump(argv[2]);
     }

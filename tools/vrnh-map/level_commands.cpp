@@ -1,0 +1,136 @@
+// The level maker's commands of the level tool: export, import and render.
+#include <cstdlib>
+#include <cstring>
+
+#include "level_tools.h"
+
+// The value after "-o" among the arguments from `first`; NULL without one.
+static const char *output_argument(int argc, char **argv, int first) {
+    for (int i = first; i + 1 < argc; i++) {
+        if (strcmp(argv[i], "-o") == 0) {
+            return argv[i + 1];
+        }
+    }
+    return NULL;
+}
+
+static int command_export(const char *file, const char *output) {
+    map_load(file, 0);
+    if (maps_table[0] == NULL) {
+        fprintf(stderr, "vrnh-map: cannot read the level file %s\n", file);
+        return 1;
+    }
+    FILE *out = output != NULL ? fopen(output, "w") : stdout;
+    if (out == NULL) {
+        fprintf(stderr, "vrnh-map: cannot write %s\n", output);
+        map_delete(0);
+        return 1;
+    }
+    bool written = level_text_write(out, maps_table[0]);
+    if (out != stdout && fclose(out) != 0) {
+        written = false;
+    }
+    map_delete(0);
+    if (!written) {
+        fprintf(stderr, "vrnh-map: cannot write %s\n", output != NULL ? output : "the text");
+        return 1;
+    }
+    return 0;
+}
+
+static int command_import(const char *file, const char *output) {
+    return level_import(file, output, stderr) ? 0 : 1;
+}
+
+// "X,Y,FACING" with the facing by name or number.
+static bool parse_view(const char *text, int32_t *x, int32_t *y, character_facing *facing) {
+    char *end;
+    long vx = strtol(text, &end, 10);
+    if (end == text || *end != ',') {
+        return false;
+    }
+    const char *second = end + 1;
+    long vy = strtol(second, &end, 10);
+    if (end == second || *end != ',') {
+        return false;
+    }
+    const char *third = end + 1;
+    int32_t value;
+    if (level_value_of_name("facing", third, strlen(third), &value)) {
+        *facing = (character_facing)value;
+    } else {
+        long number = strtol(third, &end, 10);
+        if (end == third || *end != 0) {
+            return false;
+        }
+        *facing = (character_facing)number;
+    }
+    *x = (int32_t)vx;
+    *y = (int32_t)vy;
+    return vx >= INT32_MIN && vx <= INT32_MAX && vy >= INT32_MIN && vy <= INT32_MAX;
+}
+
+static int command_render(int argc, char **argv) {
+    const char *file = argv[2];
+    const char *output = output_argument(argc, argv, 3);
+    const char *view = NULL;
+    int set = 2;
+    for (int i = 3; i < argc; i++) {
+        if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            i++;
+        } else if (strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
+            view = argv[++i];
+        } else if (strcmp(argv[i], "--set") == 0 && i + 1 < argc &&
+                   (strcmp(argv[i + 1], "1") == 0 || strcmp(argv[i + 1], "2") == 0)) {
+            set = argv[++i][0] - '0';
+        } else {
+            fprintf(stderr, "vrnh-map render: unexpected '%s'\n", argv[i]);
+            return 2;
+        }
+    }
+    if (output == NULL) {
+        fputs("vrnh-map render: expected -o FILE.png\n", stderr);
+        return 2;
+    }
+    int32_t x = 0, y = 0;
+    character_facing facing = CFACING_NORTH;
+    if (view != NULL && !parse_view(view, &x, &y, &facing)) {
+        fprintf(stderr, "vrnh-map render: '%s' is no view; expected --view X,Y,FACING\n", view);
+        return 2;
+    }
+    if (!level_load_any(file, 0, stderr)) {
+        fprintf(stderr, "vrnh-map: cannot read the level %s\n", file);
+        return 1;
+    }
+    const map *level = maps_table[0];
+    bool written;
+    if (view == NULL) {
+        written = level_render_map(0, output);
+    } else if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize || facing < CFACING_NORTH ||
+               facing > CFACING_WEST) {
+        fprintf(stderr,
+                "vrnh-map render: the view %s lies outside the level of %d by %d squares or "
+                "faces no compass way\n",
+                view, (int)level->xsize, (int)level->ysize);
+        written = false;
+    } else {
+        written = level_render_view(0, x, y, facing, set, output);
+    }
+    map_delete(0);
+    level_forget_places(0);
+    return written ? 0 : 1;
+}
+
+int level_command(int argc, char **argv) {
+    if (argc >= 3 && strcmp(argv[1], "export") == 0 &&
+        (argc == 3 || (argc == 5 && strcmp(argv[3], "-o") == 0))) {
+        return command_export(argv[2], argc == 5 ? argv[4] : NULL);
+    }
+    if (argc == 5 && strcmp(argv[1], "import") == 0 && strcmp(argv[3], "-o") == 0) {
+        return command_import(argv[2], argv[4]);
+    }
+    if (argc >= 3 && strcmp(argv[1], "render") == 0) {
+        return command_render(argc, argv);
+    }
+    return -1;
+}
