@@ -335,7 +335,8 @@ bool level_render_map(int32_t slot, const char *output) {
         for (int px = from_x; px < label_x - 2; px += 2) {
             image_set(img, px, from_y, PLAN_LABEL);
         }
-        for (int py = from_y; py != l.text_y + FONT_H / 2; py += py < l.text_y ? 1 : -1) {
+        const int to_y = l.text_y + FONT_H / 2;
+        for (int py = from_y < to_y ? from_y : to_y; py <= (from_y < to_y ? to_y : from_y); py++) {
             image_set(img, label_x - 3, py, PLAN_LABEL);
         }
         text_draw(img, label_x, l.text_y, l.text.c_str(), 1, PLAN_LABEL);
@@ -372,7 +373,7 @@ bool level_render_map(int32_t slot, const char *output) {
         image_frame(img, x, y, 11, 11, PLAN_GRID);
         text_draw(img, x + 16, y + 2, entry->text, 1, PLAN_TEXT);
     }
-    text_draw(img, margin, legend_y + legend_h + 4, "SIGNS AS IN THE LEVEL TEXT; NORTH IS UP", 1,
+    text_draw(img, margin, legend_y + legend_h + 4, "SIGNS AS IN THE LEVEL TEXT, NORTH IS UP", 1,
               PLAN_GRID + 1);
 
     rgb palette[256] = {};
