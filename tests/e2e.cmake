@@ -22,7 +22,7 @@ foreach(e2e_case ${VRNH_E2E_CASES})
   add_test(NAME e2e.${e2e_case}
            COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
                    --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
-                   --source ${CMAKE_SOURCE_DIR} ${e2e_case})
+                   --source ${CMAKE_SOURCE_DIR} --map-tool $<TARGET_FILE:vrnh-map> ${e2e_case})
   set_tests_properties(e2e.${e2e_case} PROPERTIES
     LABELS e2e
     RESOURCE_LOCK vrnh_lock
