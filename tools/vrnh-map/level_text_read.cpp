@@ -3,6 +3,7 @@
 // was expected, and a level built only from a text without any. What it
 // builds is what map_load builds from the same level's file: every record
 // and list on the heap, null lists as empty ones.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -827,7 +828,8 @@ static void check_squares(reader *r) {
             int line = r->row_lines[(size_t)y];
             int column = r->row_columns[(size_t)y] + x;
             const level_sign *row = level_sign_row(sign);
-            if (row == NULL && r->square_lines[index] == 0) {
+            // An unknown sign was reported where it stands.
+            if (row == NULL && sign == LEVEL_OTHER_SIGN && r->square_lines[index] == 0) {
                 add_error(r, line, column,
                           std::string("'") + LEVEL_OTHER_SIGN + "' has no tile line; expected " +
                               square_text(x, y) + " tile N");
@@ -929,6 +931,11 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
         check_squares(&r);
     }
     if (!errors->empty()) {
+        // In the order of the text, whatever part of the reading found them.
+        std::stable_sort(errors->begin(), errors->end(),
+                         [](const level_text_error &a, const level_text_error &b) {
+                             return a.line != b.line ? a.line < b.line : a.column < b.column;
+                         });
         level_free(r.level);
         return NULL;
     }
