@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "IO.h"
 #include "core.h"
 #include "gfx.h"
@@ -388,6 +390,15 @@ bool level_render_map(int32_t slot, const char *output) {
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
                        const char *output) {
     p_map level = maps_table[slot];
+    for (int i = 0; gfx_data_table[i].resource != RSC_UNKNOWN; i++) {
+        if (access(gfx_data_table[i].datafile, R_OK) != 0) {
+            fprintf(stderr,
+                    "vrnh-map: cannot read %s: a view is drawn from the game's pictures, run it "
+                    "from the game's directory\n",
+                    gfx_data_table[i].datafile);
+            return false;
+        }
+    }
     // The game's own window under SDL's dummy driver: nothing shows, and
     // the pictures are the game's, read from ./data/gfx/ as it reads them.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
