@@ -267,15 +267,20 @@ TEST_F(LevelText, ImportWritesOnlyALevelThatLoads) {
     map_delete(0);
 }
 
-// The hand-written examples are levels the game loads, and check finds no
-// problem in either pair.
-TEST_F(LevelText, ExamplesImportCheckAndLoad) {
-    for (const char *pair : {"gatehouse", "every-kind"}) {
-        SCOPED_TRACE(pair);
+// The hand-written examples are levels the game loads, and the party gets
+// to every open square of their level 1 down the stairs and pits of level
+// 0 (the real tool's check of them runs in the system tests).
+TEST_F(LevelText, ExamplesImportAndLoad) {
+    const struct {
+        const char *pair;
+        const char *level1_reached;
+    } examples[] = {{"gatehouse", "8 of 8"}, {"every-kind", "10 of 10"}};
+    for (const auto &example : examples) {
+        SCOPED_TRACE(example.pair);
         const char *files[MAPS_COUNT];
         std::string paths[MAPS_COUNT];
         for (int32_t slot = 0; slot < MAPS_COUNT; slot++) {
-            paths[slot] = source_dir() + "/data/maps/examples/" + pair + "/level" +
+            paths[slot] = source_dir() + "/data/maps/examples/" + example.pair + "/level" +
                           std::to_string(slot) + ".txt";
             files[slot] = paths[slot].c_str();
             std::string out = scratch.file("level" + std::to_string(slot) + ".map");
@@ -283,9 +288,16 @@ TEST_F(LevelText, ExamplesImportCheckAndLoad) {
             stdout_of([&] { map_load(out.c_str(), slot); });
             ASSERT_NE(maps_table[slot], nullptr);
         }
-        FILE *report = tmpfile();
-        EXPECT_EQ(level_check_pair(report, files), 0);
+        char *buffer = NULL;
+        size_t size = 0;
+        FILE *report = open_memstream(&buffer, &size);
+        level_check_pair(report, files);
         fclose(report);
+        std::string notes(buffer, size);
+        free(buffer);
+        EXPECT_NE(notes.find(paths[1] + ": " + example.level1_reached + " open squares reached"),
+                  std::string::npos)
+            << notes;
         map_delete(0);
         map_delete(1);
     }

@@ -50,8 +50,7 @@ bool level_square_enterable(map_element kind, const void *record) {
 
 // Where stairs or a pit on a square take the party; false when the record
 // is missing or the destination is on no level in play.
-static bool destination_of(map_element kind, const void *record, bool follow_levels,
-                           int32_t from_slot, place *to) {
+static bool destination_of(map_element kind, const void *record, bool follow_levels, place *to) {
     int32_t level, x, y;
     if (record == NULL) {
         return false;
@@ -68,7 +67,6 @@ static bool destination_of(map_element kind, const void *record, bool follow_lev
     if (!follow_levels) {
         return false;
     }
-    (void)from_slot;
     const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
     if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
         y >= destination->ysize) {
@@ -111,7 +109,7 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
             } else if (kind == MAP_STAIRS || kind == MAP_PIT) {
                 // Stepped on, never stood on: the party lands elsewhere.
                 reached[(size_t)index] = 1;
-                if (!destination_of(kind, record, follow_levels, here.slot, &to)) {
+                if (!destination_of(kind, record, follow_levels, &to)) {
                     continue;
                 }
             } else {
@@ -215,7 +213,7 @@ static void check_unreached(FILE *out, int32_t slot, const char *file, const lev
             (unsigned long)reached, (unsigned long)open);
 }
 
-int level_check_pair(FILE *out, const char *const files[MAPS_COUNT]) {
+void level_check_pair(FILE *out, const char *const files[MAPS_COUNT]) {
     level_reach reach;
     level_reach_compute(&reach, 0, true);
     for (int32_t slot = 0; slot < MAPS_COUNT; slot++) {
@@ -225,5 +223,4 @@ int level_check_pair(FILE *out, const char *const files[MAPS_COUNT]) {
         check_doors(out, slot, files[slot], reach);
         check_unreached(out, slot, files[slot], reach);
     }
-    return 0;
 }

@@ -128,11 +128,12 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
 // counting a door its first button can open.
 bool level_square_enterable(map_element kind, const void *record);
 
-// The checks of a pair of levels in maps_table beyond what each file
-// holds: squares the party cannot reach and doors it can never open are
-// noted; returns the number of problems (those that stop or mislead the
-// game), each written as a line to `out`. `files` name the slots.
-int level_check_pair(FILE *out, const char *const files[MAPS_COUNT]);
+// Notes on a pair of levels in maps_table, beyond the problems of each
+// file: the open squares the party cannot reach from the start, and the
+// doors it can never open, each a line to `out`, then the share of open
+// squares reached. They do not stop the game, so they fail no check.
+// `files` name the slots.
+void level_check_pair(FILE *out, const char *const files[MAPS_COUNT]);
 
 // ----------------------------------------------------------- the pictures
 

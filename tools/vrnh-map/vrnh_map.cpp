@@ -293,7 +293,7 @@ static int command_check(const char *file0, const char *file1) {
             check_level(&state, slot);
         }
     }
-    state.problems += level_check_pair(stdout, state.files);
+    level_check_pair(stdout, state.files);
     map_delete(0);
     map_delete(1);
     if (state.problems > 0) {
