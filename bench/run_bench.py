@@ -4,7 +4,8 @@ floor or peer measured in the same run, as ratios, with a verdict.
 
 The microbenchmarks (enlargement, maze repaint, key to frame, map_load)
 run in bench/vrnh_bench, in a real window on a private Xvfb; start-up and
-idle CPU are measured on the real game binary. With --smoke every
+idle CPU are measured on the real game binary, the import and check of a
+1024x1024 level text on the level tool. With --smoke every
 measurement runs once, briefly, and the table is printed without
 verdicts: it checks that the measurements work, never how fast."""
 
@@ -261,8 +262,9 @@ def main():
                                      r"^redrawed MENU$", startup_runs)
         peer_start = startup_seconds([peer_binary], workdir.path, r"^ready$", startup_runs)
 
-        print("the level tool on a 1024x1024 level, %d runs each" % startup_runs, flush=True)
-        level_tool = level_tool_seconds(map_tool, 1 if args.smoke else 5)
+        level_runs = 1 if args.smoke else 5
+        print("the level tool on a 1024x1024 level, %d runs each" % level_runs, flush=True)
+        level_tool = level_tool_seconds(map_tool, level_runs)
 
         idle = {}
         for rate in (20, 200):

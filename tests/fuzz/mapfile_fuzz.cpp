@@ -1,8 +1,8 @@
 // The level reader against any bytes: it loads a map or nothing, never
 // reads or writes out of bounds, frees all it built, and what it loads is
 // a map the writer and the reader agree on (written out and read back, it
-// writes out the same bytes again) and the maze view can draw from its
-// start square, facing each way.
+// writes out the same bytes again, and so does its level text read back)
+// and the maze view can draw from its start square, facing each way.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "fuzz_input.h"
 #include "game.h"
 #include "gfx.h"
+#include "level_tools.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_quiet();
@@ -61,6 +62,31 @@ static std::vector<uint8_t> written_back(int32_t slot) {
     return fuzz_written();
 }
 
+// The level's text, read back into the slot, writes the same bytes.
+static void check_text_round_trip(int32_t slot, const std::vector<uint8_t> &expected) {
+    char *buffer = NULL;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    if (out == NULL || !level_text_write(out, maps_table[slot])) {
+        abort();
+    }
+    fclose(out);
+    std::vector<level_text_error> errors;
+    p_map level = level_text_read(buffer, size, &errors, NULL);
+    free(buffer);
+    if (level == NULL) {
+        fprintf(stderr, "the text of a loaded level does not read: line %d: %s\n", errors[0].line,
+                errors[0].text.c_str());
+        abort();
+    }
+    map_delete(slot);
+    maps_table[slot] = level;
+    if (written_back(slot) != expected) {
+        fprintf(stderr, "a loaded level's text gives another level file\n");
+        abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     map_load(fuzz_file_of(data, size), 0);
     if (maps_table[0] != NULL) {
@@ -76,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fprintf(stderr, "a level written, read back and written again changed\n");
             abort();
         }
+        check_text_round_trip(1, first);
     }
     map_delete(0);
     map_delete(1);
