@@ -22,18 +22,6 @@ class LevelText : public WorldTest {
     ScratchDir scratch;
 };
 
-// The text the writer makes of a level.
-std::string text_of(const map *level) {
-    char *buffer = NULL;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    EXPECT_TRUE(level_text_write(out, level));
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
-}
-
 // The level file the game's writer makes of the level in `slot`.
 bytes saved(int32_t slot, const std::string &path) {
     stdout_of([&] { map_save(path.c_str(), slot); });
@@ -82,13 +70,13 @@ TEST_F(LevelText, ExportThenImportGivesBackTheSameBytes) {
         }
         loaded++;
         bytes written = saved(0, scratch.file("written.map"));
-        std::string text = text_of(maps_table[0]);
+        std::string text = level_text_of(maps_table[0]);
         std::vector<level_text_error> errors;
         p_map back = read_text(text, &errors);
         ASSERT_NE(back, nullptr) << (errors.empty() ? "" : errors[0].text) << "\n" << text;
         maps_table[1] = back;
         EXPECT_EQ(saved(1, scratch.file("imported.map")), written);
-        EXPECT_EQ(text_of(back), text);
+        EXPECT_EQ(level_text_of(back), text);
         if (file.find("/data/maps/") != std::string::npos) {
             EXPECT_EQ(written, read_file_bytes(file));
         }
@@ -137,7 +125,7 @@ TEST_F(LevelText, OddValuesGoThroughTheText) {
     saved(1, scratch.file("odd.map"));
     stdout_of([&] { map_load(scratch.file("odd.map").c_str(), 0); });
     ASSERT_NE(maps_table[0], nullptr);
-    EXPECT_EQ(text_of(maps_table[0]), text_of(level));
+    EXPECT_EQ(level_text_of(maps_table[0]), level_text_of(level));
 }
 
 struct Malformed {

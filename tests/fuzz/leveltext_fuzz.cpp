@@ -21,19 +21,6 @@ static std::vector<uint8_t> written_back(int32_t slot) {
     return fuzz_written();
 }
 
-static std::string text_of(const map *level) {
-    char *buffer = NULL;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    if (out == NULL || !level_text_write(out, level)) {
-        abort();
-    }
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<level_text_error> errors;
     p_map level = level_text_read((const char *)data, size, &errors, NULL);
@@ -55,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fprintf(stderr, "the level imported from a text does not load\n");
         abort();
     }
-    std::string text = text_of(maps_table[1]);
+    std::string text = level_text_of(maps_table[1]);
     p_map again = level_text_read(text.data(), text.size(), &errors, NULL);
     if (again == NULL) {
         fprintf(stderr, "the text of an imported level does not read: line %d: %s\n",

@@ -64,16 +64,9 @@ static std::vector<uint8_t> written_back(int32_t slot) {
 
 // The level's text, read back into the slot, writes the same bytes.
 static void check_text_round_trip(int32_t slot, const std::vector<uint8_t> &expected) {
-    char *buffer = NULL;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    if (out == NULL || !level_text_write(out, maps_table[slot])) {
-        abort();
-    }
-    fclose(out);
+    const std::string text = level_text_of(maps_table[slot]);
     std::vector<level_text_error> errors;
-    p_map level = level_text_read(buffer, size, &errors, NULL);
-    free(buffer);
+    p_map level = level_text_read(text.data(), text.size(), &errors, NULL);
     if (level == NULL) {
         fprintf(stderr, "the text of a loaded level does not read: line %d: %s\n", errors[0].line,
                 errors[0].text.c_str());

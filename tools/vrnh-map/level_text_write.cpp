@@ -2,6 +2,7 @@
 // and the writer. The reader (level_text_read.cpp) takes everything the
 // writer writes, so a level goes through its text and back unchanged.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "level_tools.h"
@@ -336,4 +337,18 @@ bool level_text_write(FILE *out, const map *level) {
         fputc('\n', out);
     }
     return fflush(out) == 0 && !ferror(out);
+}
+
+std::string level_text_of(const map *level) {
+    char *buffer = NULL;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    if (out == NULL) {
+        fatal("vrnh-map", "cannot allocate buffer for a level text");
+    }
+    level_text_write(out, level);
+    fclose(out);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
 }

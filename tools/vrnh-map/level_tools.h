@@ -60,6 +60,8 @@ bool level_value_of_name(const char *field, const char *name, size_t length, int
 
 // Writes the level as text; false when the stream failed.
 bool level_text_write(FILE *out, const map *level);
+// The same text in memory.
+std::string level_text_of(const map *level);
 
 // Where each part of a level text stood, for messages about it.
 struct level_text_places {
