@@ -56,6 +56,9 @@ foreach(level level0 level1)
            COMMAND vrnh-map render ${VRNH_MAPS_DIR}/${level}.map
                    -o ${CMAKE_CURRENT_BINARY_DIR}/${level}.png)
 endforeach()
+add_test(NAME maps.render_level1_of_the_pair
+         COMMAND vrnh-map render ${VRNH_MAPS_DIR}/level0.map ${VRNH_MAPS_DIR}/level1.map
+                 --level 1 -o ${CMAKE_CURRENT_BINARY_DIR}/level1-of-pair.png)
 add_test(NAME maps.render_a_view
          COMMAND vrnh-map render ${VRNH_MAPS_DIR}/level0.map --view 1,10,NORTH
                  -o ${CMAKE_CURRENT_BINARY_DIR}/level0-view.png
@@ -64,5 +67,6 @@ set_tests_properties(maps.render_a_view PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=
 
 set_tests_properties(maps.texts_round_trip_and_examples_import
                      maps.import_names_the_line_of_each_error maps.check_of_texts_names_their_lines
-                     maps.render_level0 maps.render_level1 maps.render_a_view
+                     maps.render_level0 maps.render_level1 maps.render_level1_of_the_pair
+                     maps.render_a_view
                      PROPERTIES LABELS system)

@@ -123,8 +123,7 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
     }
 }
 
-// Whether the party can step onto a square of this kind at all.
-static bool open_square(map_element kind, const void *record) {
+bool level_square_open(map_element kind, const void *record) {
     return level_square_enterable(kind, record) ||
            ((kind == MAP_STAIRS || kind == MAP_PIT) && record != NULL);
 }
@@ -175,7 +174,7 @@ static void check_unreached(FILE *out, int32_t slot, const char *file, const lev
     std::vector<int32_t> patch;
     static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (size_t index = 0; index < squares; index++) {
-        if (!open_square(level->tiles[index], level->elements[index])) {
+        if (!level_square_open(level->tiles[index], level->elements[index])) {
             continue;
         }
         open++;
@@ -197,7 +196,7 @@ static void check_unreached(FILE *out, int32_t slot, const char *file, const lev
                 }
                 size_t to = (size_t)to_y * level->xsize + to_x;
                 if (seen[to] == 0 && reach.reached[slot][to] == 0 &&
-                    open_square(level->tiles[to], level->elements[to])) {
+                    level_square_open(level->tiles[to], level->elements[to])) {
                     seen[to] = 1;
                     patch.push_back((int32_t)to);
                 }

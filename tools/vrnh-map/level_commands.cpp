@@ -4,16 +4,6 @@
 
 #include "level_tools.h"
 
-// The value after "-o" among the arguments from `first`; NULL without one.
-static const char *output_argument(int argc, char **argv, int first) {
-    for (int i = first; i + 1 < argc; i++) {
-        if (strcmp(argv[i], "-o") == 0) {
-            return argv[i + 1];
-        }
-    }
-    return NULL;
-}
-
 static int command_export(const char *file, const char *output) {
     map_load(file, 0);
     if (maps_table[0] == NULL) {
@@ -70,26 +60,39 @@ static bool parse_view(const char *text, int32_t *x, int32_t *y, character_facin
     return vx >= INT32_MIN && vx <= INT32_MAX && vy >= INT32_MIN && vy <= INT32_MAX;
 }
 
+// render FILE [FILE1] [--level 0|1] [--view X,Y,FACING] [--set 1|2] -o OUT
 static int command_render(int argc, char **argv) {
-    const char *file = argv[2];
-    const char *output = output_argument(argc, argv, 3);
+    const char *files[MAPS_COUNT] = {NULL, NULL};
+    const char *output = NULL;
     const char *view = NULL;
     int set = 2;
-    for (int i = 3; i < argc; i++) {
-        if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
-            i++;
-        } else if (strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
+    int32_t slot = 0;
+    for (int i = 2; i < argc; i++) {
+        const bool value = i + 1 < argc;
+        if (strcmp(argv[i], "-o") == 0 && value) {
+            output = argv[++i];
+        } else if (strcmp(argv[i], "--view") == 0 && value) {
             view = argv[++i];
-        } else if (strcmp(argv[i], "--set") == 0 && i + 1 < argc &&
+        } else if (strcmp(argv[i], "--set") == 0 && value &&
                    (strcmp(argv[i + 1], "1") == 0 || strcmp(argv[i + 1], "2") == 0)) {
             set = argv[++i][0] - '0';
+        } else if (strcmp(argv[i], "--level") == 0 && value &&
+                   (strcmp(argv[i + 1], "0") == 0 || strcmp(argv[i + 1], "1") == 0)) {
+            slot = argv[++i][0] - '0';
+        } else if (argv[i][0] != '-' && files[1] == NULL) {
+            files[files[0] == NULL ? 0 : 1] = argv[i];
         } else {
             fprintf(stderr, "vrnh-map render: unexpected '%s'\n", argv[i]);
             return 2;
         }
     }
-    if (output == NULL) {
-        fputs("vrnh-map render: expected -o FILE.png\n", stderr);
+    if (files[0] == NULL || output == NULL) {
+        fputs("vrnh-map render: expected FILE [FILE1] and -o FILE.png\n", stderr);
+        return 2;
+    }
+    const bool pair = files[1] != NULL;
+    if (!pair && slot != 0) {
+        fputs("vrnh-map render: --level picks a level of a pair: give both files\n", stderr);
         return 2;
     }
     int32_t x = 0, y = 0;
@@ -98,14 +101,18 @@ static int command_render(int argc, char **argv) {
         fprintf(stderr, "vrnh-map render: '%s' is no view; expected --view X,Y,FACING\n", view);
         return 2;
     }
-    if (!level_load_any(file, 0, stderr)) {
-        fprintf(stderr, "vrnh-map: cannot read the level %s\n", file);
-        return 1;
+    bool written = true;
+    for (int32_t level_slot = 0; level_slot < (pair ? MAPS_COUNT : 1); level_slot++) {
+        if (!level_load_any(files[level_slot], level_slot, stderr)) {
+            fprintf(stderr, "vrnh-map: cannot read the level %s\n", files[level_slot]);
+            written = false;
+        }
     }
-    const map *level = maps_table[0];
-    bool written;
-    if (view == NULL) {
-        written = level_render_map(0, output);
+    const map *level = maps_table[slot];
+    if (!written) {
+        // Nothing drawn from a level that did not load.
+    } else if (view == NULL) {
+        written = level_render_map(slot, pair, output);
     } else if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize || facing < CFACING_NORTH ||
                facing > CFACING_WEST) {
         fprintf(stderr,
@@ -114,10 +121,12 @@ static int command_render(int argc, char **argv) {
                 view, (int)level->xsize, (int)level->ysize);
         written = false;
     } else {
-        written = level_render_view(0, x, y, facing, set, output);
+        written = level_render_view(slot, x, y, facing, set, output);
     }
-    map_delete(0);
-    level_forget_places(0);
+    for (int32_t level_slot = 0; level_slot < MAPS_COUNT; level_slot++) {
+        map_delete(level_slot);
+        level_forget_places(level_slot);
+    }
     return written ? 0 : 1;
 }
 

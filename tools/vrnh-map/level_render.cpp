@@ -167,7 +167,7 @@ static void draw_square(image &img, const plan_layout &layout, const map *level,
         uint8_t colour = kind == MAP_PIT ? PLAN_MISSING : PLAN_BACK;
         draw_sign(img, px, py, cell, level_sign_of(kind, record), colour);
     }
-    if (!reached && plan_fill(kind, record) != PLAN_WALL) {
+    if (!reached && level_square_open(kind, record)) {
         // Every other pixel darkened, so that the kind still shows.
         for (int j = 0; j < cell; j++) {
             for (int i = (j & 1); i < cell; i += 2) {
@@ -237,10 +237,10 @@ static const legend_entry legend_entries[] = {
 // would cover the picture.
 constexpr int MOST_LABELS = 64;
 
-bool level_render_map(int32_t slot, const char *output) {
+bool level_render_map(int32_t slot, bool pair, const char *output) {
     const map *level = maps_table[slot];
     level_reach reach;
-    level_reach_compute(&reach, slot, false);
+    level_reach_compute(&reach, pair ? 0 : slot, pair);
 
     plan_layout layout;
     int32_t side = level->xsize > level->ysize ? level->xsize : level->ysize;

@@ -129,6 +129,9 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
 // Whether the party may stand on a square of this kind with this record,
 // counting a door its first button can open.
 bool level_square_enterable(map_element kind, const void *record);
+// Whether the party can step onto it at all: enterable, or stairs or a
+// pit with its record. The squares that count as open for the reach.
+bool level_square_open(map_element kind, const void *record);
 
 // Notes on a pair of levels in maps_table, beyond the problems of each
 // file: the open squares the party cannot reach from the start, and the
@@ -139,8 +142,11 @@ void level_check_pair(FILE *out, const char *const files[MAPS_COUNT]);
 
 // ----------------------------------------------------------- the pictures
 
-// A top-down picture of the level in `slot` as an 8-bit PNG.
-bool level_render_map(int32_t slot, const char *output);
+// A top-down picture of the level in `slot` as an 8-bit PNG. What the
+// party cannot reach is shaded: with `pair`, from the start of level 0
+// over both levels in maps_table, as check finds it; otherwise on the
+// level alone from its own start, stairs and pits not taken.
+bool level_render_map(int32_t slot, bool pair, const char *output);
 
 // What the party sees from (x, y) facing `facing` on the level in `slot`,
 // drawn by the game's maze view and keypad from the pictures under

@@ -15,8 +15,8 @@ static const char *const USAGE = "usage: vrnh-map dump FILE\n"
                                  "       vrnh-map build-default DIR\n"
                                  "       vrnh-map export FILE.map [-o FILE.txt]\n"
                                  "       vrnh-map import FILE.txt -o FILE.map\n"
-                                 "       vrnh-map render FILE -o FILE.png [--view X,Y,FACING] "
-                                 "[--set 1|2]\n";
+                                 "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
+                                 "                       [--view X,Y,FACING [--set 1|2]]\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
