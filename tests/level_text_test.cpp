@@ -87,19 +87,19 @@ TEST_F(LevelText, ExportThenImportGivesBackTheSameBytes) {
 }
 
 // What the reader keeps of odd levels: kinds without a rule, squares
-// without the record they need, any value in any field, names with any
-// byte, characters.
+// without the record they need, any value in the fields no rule reads,
+// names with any byte, characters.
 TEST_F(LevelText, OddValuesGoThroughTheText) {
     const std::string text = "name \"a \\\"b\\\" \\x01\\xFF\\\\\"\n"
                              "level -7\n"
-                             "start 9 -2 77\n"
+                             "start 2 0 WEST\n"
                              "grid\n"
-                             "?D-\n"
+                             "?-D\n"
                              "end\n"
                              "(0, 0) tile -5\n"
                              "(1, 0) none\n"
-                             "(2, 0) door UID=4294967295 type=-1 orientation=SOUTH stage=9 "
-                             "motion=-3 enabled=2\n"
+                             "(2, 0) door UID=4294967295 type=-1 orientation=77 stage=BROKEN "
+                             "motion=CLOSING enabled=2\n"
                              "    button UID=1 enabled=0 visible=7\n"
                              "    item itemsSW UID=2 type=PIT_2 name=\"\" weight=-2147483648\n"
                              "character UID=3 type=99 name=\"x\"\n";
@@ -108,14 +108,15 @@ TEST_F(LevelText, OddValuesGoThroughTheText) {
     ASSERT_NE(level, nullptr) << errors[0].line << ": " << errors[0].text;
     EXPECT_STREQ(level->name, "a \"b\" \x01\xFF\\");
     EXPECT_EQ(level->level, -7);
-    EXPECT_EQ(level->initial_y, -2);
-    EXPECT_EQ((int)level->initial_facing, 77);
+    EXPECT_EQ(level->initial_x, 2);
+    EXPECT_EQ(level->initial_facing, CFACING_WEST);
     EXPECT_EQ((int)level->tiles[0], -5);
     EXPECT_EQ(level->elements[1], nullptr);
     const map_door *door = (const map_door *)level->elements[2];
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->UID, 4294967295u);
-    EXPECT_EQ((int)door->stage, 9);
+    EXPECT_EQ((int)door->orientation, 77);
+    EXPECT_EQ(door->stage, DOOR_BROKEN);
     EXPECT_EQ(door->buttons->size, 1u);
     EXPECT_EQ(door->itemsSW->size, 1u);
     EXPECT_EQ(door->itemsNE->size, 0u);
