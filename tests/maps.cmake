@@ -28,7 +28,7 @@ set_tests_properties(maps.tool_refuses_an_unreadable_file PROPERTIES WILL_FAIL T
 set_tests_properties(maps.shipped_levels_check_clean maps.shipped_levels_are_the_built_in_ones
                      maps.check_names_each_problem_of_a_broken_pair maps.dump_draws_the_level
                      maps.tool_refuses_an_unreadable_file
-                     PROPERTIES LABELS system)
+                     PROPERTIES LABELS "system;tool")
 
 # Level texts.
 add_test(NAME maps.texts_round_trip_and_examples_import
@@ -68,5 +68,6 @@ set_tests_properties(maps.render_a_view PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=
 set_tests_properties(maps.texts_round_trip_and_examples_import
                      maps.import_names_the_line_of_each_error maps.check_of_texts_names_their_lines
                      maps.render_level0 maps.render_level1 maps.render_level1_of_the_pair
-                     maps.render_a_view
-                     PROPERTIES LABELS system)
+                     PROPERTIES LABELS "system;tool")
+# SDL's own set-up is no part of what the sanitizers' run looks at.
+set_tests_properties(maps.render_a_view PROPERTIES LABELS system)

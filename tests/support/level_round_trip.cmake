@@ -1,7 +1,9 @@
 # The level texts through the real tool: the shipped levels exported and
 # imported again are the same files, and each pair of examples imports,
-# checks clean as texts and as level files, and loads (dump reads with the
-# game's reader).
+# checks as texts and as level files, and loads (dump reads with the
+# game's reader). The check of a pair finds no problem but the squares of
+# the kinds the game has no rule for (traps, teleporters, button squares),
+# which the pair that shows every kind holds on purpose.
 #   cmake -DTOOL=... -DOUT=... -DSOURCE=... -P level_round_trip.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -28,13 +30,30 @@ list(LENGTH pairs count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no examples under ${SOURCE}/data/maps/examples")
 endif()
+function(check_pair)
+  execute_process(COMMAND ${TOOL} check ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  string(REPLACE "\n" ";" lines "${out}")
+  set(without_rule 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES ": tile kind [578] has no rule in the game$")
+      math(EXPR without_rule "${without_rule} + 1")
+    elseif(NOT line MATCHES "(: note: |open squares reached from the start$|: no problems$| problems? found$)")
+      message(FATAL_ERROR "check ${ARGN}: ${line}\n${out}${err}")
+    endif()
+  endforeach()
+  if(without_rule GREATER 0 AND NOT out MATCHES "\n${without_rule} problems? found$")
+    message(FATAL_ERROR "check ${ARGN} counts other problems:\n${out}${err}")
+  endif()
+endfunction()
+
 foreach(pair ${pairs})
   get_filename_component(name ${pair} NAME)
   file(MAKE_DIRECTORY ${OUT}/${name})
-  run(${TOOL} check ${pair}/level0.txt ${pair}/level1.txt)
+  check_pair(${pair}/level0.txt ${pair}/level1.txt)
   foreach(level level0 level1)
     run(${TOOL} import ${pair}/${level}.txt -o ${OUT}/${name}/${level}.map)
     run(${TOOL} dump ${OUT}/${name}/${level}.map)
   endforeach()
-  run(${TOOL} check ${OUT}/${name}/level0.map ${OUT}/${name}/level1.map)
+  check_pair(${OUT}/${name}/level0.map ${OUT}/${name}/level1.map)
 endforeach()

@@ -127,6 +127,21 @@ static void check_sign_rule(text_reader *r, const char *at, char sign, const voi
                       " for what the record says");
 }
 
+// The game's reader refuses a door that could never come to rest.
+static void check_door_values(text_reader *r, const char *at, const map_door *door) {
+    if ((uint32_t)door->stage > (uint32_t)DOOR_BROKEN) {
+        text_error_at(r, at,
+                      "stage " + text_number(door->stage) +
+                          " is no door stage; expected CLOSED, NEARLY_CLOSED, HALF_CLOSED, "
+                          "NEARLY_OPENED, OPENED or BROKEN");
+    }
+    if ((uint32_t)door->motion > (uint32_t)DMOTION_CLOSING) {
+        text_error_at(r, at,
+                      "motion " + text_number(door->motion) +
+                          " is no door motion; expected NONE, OPENING or CLOSING");
+    }
+}
+
 static void square_line(text_reader *r) {
     text_line *line = &r->line;
     p_map level = r->level;
@@ -231,6 +246,9 @@ static void square_line(text_reader *r) {
             }
         }
         check_sign_rule(r, values_at, sign, record);
+        if (row->kind == MAP_DOOR) {
+            check_door_values(r, open, (const map_door *)record);
+        }
         r->record = record;
         r->record_kind = row->kind;
         r->record_line = line->number;
