@@ -12,10 +12,7 @@ import argparse
 import os
 import re
 import shutil
-<<<<<<< HEAD
-=======
 import signal
->>>>>>> main
 import subprocess
 import sys
 import tempfile
