@@ -9,6 +9,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include "game.h"
 #include "level_tools.h"
@@ -260,6 +261,11 @@ TEST_F(LevelText, ImportWritesOnlyALevelThatLoads) {
     write_file_bytes(scratch.file("right.txt"), bytes(right.begin(), right.end()));
     EXPECT_TRUE(
         level_import(scratch.file("right.txt").c_str(), scratch.file("old.map").c_str(), messages));
+    // A link at the name is neither followed nor replaced.
+    ASSERT_EQ(symlink("elsewhere.map", scratch.file("link.map").c_str()), 0);
+    EXPECT_FALSE(level_import(scratch.file("right.txt").c_str(), scratch.file("link.map").c_str(),
+                              messages));
+    EXPECT_FALSE(path_exists(scratch.file("elsewhere.map")));
     fclose(messages);
     stdout_of([&] { map_load(scratch.file("old.map").c_str(), 0); });
     ASSERT_NE(maps_table[0], nullptr);

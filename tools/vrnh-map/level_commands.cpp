@@ -10,15 +10,19 @@ static int command_export(const char *file, const char *output) {
         fprintf(stderr, "vrnh-map: cannot read the level file %s\n", file);
         return 1;
     }
-    FILE *out = output != NULL ? fopen(output, "w") : stdout;
-    if (out == NULL) {
-        fprintf(stderr, "vrnh-map: cannot write %s\n", output);
-        map_delete(0);
-        return 1;
-    }
-    bool written = level_text_write(out, maps_table[0]);
-    if (out != stdout && fclose(out) != 0) {
-        written = false;
+    bool written;
+    if (output == NULL) {
+        written = level_text_write(stdout, maps_table[0]);
+    } else {
+        // Whole or not at all, never through a link put at the name.
+        util_replacement replacement;
+        written = util_replace_open(&replacement, output, NULL) &&
+                  level_text_write(replacement.file, maps_table[0]);
+        if (written) {
+            written = util_replace_commit(&replacement);
+        } else if (replacement.file != NULL) {
+            util_replace_abandon(&replacement);
+        }
     }
     map_delete(0);
     if (!written) {

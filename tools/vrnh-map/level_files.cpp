@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,49 +17,33 @@ static level_text_places slot_places[MAPS_COUNT];
 static bool slot_text[MAPS_COUNT];
 
 bool level_file_is_text(const char *file) {
-    FILE *in = fopen(file, "rb");
-    if (in == NULL) {
-        return false;
-    }
-    unsigned char head[4];
-    size_t got = fread(head, 1, sizeof head, in);
-    fclose(in);
-    // A level file begins with the 32-bit length of its name, and no name
-    // a reader takes is 16 MB long: its last byte is 0.
-    return got > 0 && memchr(head, 0, got) == NULL;
+    // By name, not by content: a damaged level file may begin with any
+    // bytes, and must meet the game's own reader and its messages.
+    size_t length = strlen(file);
+    return length >= 4 && strcasecmp(file + length - 4, ".txt") == 0;
 }
 
 // The whole of a regular file; false with a message to `out`.
 static bool read_whole(const char *file, std::string *bytes, FILE *out) {
-    int fd = open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    bool not_regular = false;
+    FILE *in = util_open_regular(file, &not_regular);
+    if (in == NULL) {
         fprintf(out, "%s: cannot be read as a level text (%s)\n", file,
-                fd < 0 ? strerror(errno) : "not a regular file");
-        if (fd >= 0) {
-            close(fd);
-        }
+                not_regular ? "not a regular file" : strerror(errno));
         return false;
     }
     bytes->clear();
     char buffer[65536];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            fprintf(out, "%s: read error (%s)\n", file, strerror(errno));
-            close(fd);
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes->append(buffer, (size_t)got);
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes->append(buffer, got);
     }
-    close(fd);
-    return true;
+    bool read = !ferror(in);
+    fclose(in);
+    if (!read) {
+        fprintf(out, "%s: read error\n", file);
+    }
+    return read;
 }
 
 // A level text of `file` as a new map; NULL with its errors written.
@@ -129,6 +114,14 @@ bool level_import(const char *text_file, const char *output, FILE *out) {
         fprintf(out, "%s: not imported, nothing written\n", text_file);
         return false;
     }
+    // Only a regular file is replaced: a link, a FIFO or a device put at
+    // the name is left alone, as the game's writer leaves them.
+    struct stat status;
+    if (lstat(output, &status) == 0 && !S_ISREG(status.st_mode)) {
+        fprintf(out, "%s: not a regular file, nothing written\n", output);
+        level_free(level);
+        return false;
+    }
     // Written beside the target and put in its place only once the game's
     // reader takes it, so that a failure leaves the target as it was.
     std::string temporary = std::string(output) + ".XXXXXX";
@@ -144,10 +137,10 @@ bool level_import(const char *text_file, const char *output, FILE *out) {
     close(fd);
     p_map held = maps_table[0];
     maps_table[0] = level;
-    map_save(temporary.c_str(), 0);
+    bool written = map_save_written(temporary.c_str(), 0);
     map_delete(0);
     map_load(temporary.c_str(), 0);
-    bool loads = maps_table[0] != NULL;
+    bool loads = written && maps_table[0] != NULL;
     map_delete(0);
     maps_table[0] = held;
     if (!loads) {

@@ -93,8 +93,8 @@ void level_text_print_errors(FILE *out, const char *file,
 
 // ---------------------------------------------------- files of either form
 
-// Whether a file holds a level text rather than a level file: a level
-// file starts with its name's length, whose high byte is 0.
+// Whether a file is taken for a level text rather than a level file: its
+// name ends with ".txt".
 bool level_file_is_text(const char *file);
 
 // A level of either form into `slot`. A text's errors go to `out` in the
