@@ -51,6 +51,9 @@ void gfx_clear(SDL_Surface *surface);
 void gfx_clear_frame();
 void gfx_flush();
 void gfx_set_display(SDL_Surface *surface);
+// After the video mode is set: a full-screen window that no window manager
+// made full-screen is made to cover the screen (gfx_fullscreen.cpp).
+void gfx_cover_screen_if_unmanaged(uint32_t video_flags);
 
 // --------------------------------------------------------- picture resources
 
