@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "game.h"
+#include "game_files.h"
 
 namespace {
 

@@ -3,14 +3,10 @@
 // `shadow`, whose only role is to ask gfx_blit for a present.
 #include "gfx.h"
 
-video_options_set video_options = {320, 200, 8, 1, 0, 0, 20};
-
 SDL_Surface *screen = NULL;
 SDL_Surface *shadow = NULL;
 display_set display = {NULL};
-bool redraw = false;
 bool first_time = false;
-bool draw_alternate = false;
 
 static const char *const VIDEO_MODULE = "video";
 
@@ -66,12 +62,9 @@ void gfx_init() {
     info(VIDEO_MODULE, "configuring boards..");
     gfx_configure_resources();
 
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
 
-    redraw = false;
     first_time = true;
-    draw_alternate = false;
     info(VIDEO_MODULE, "module init completed");
 }
 
@@ -100,11 +93,16 @@ void gfx_clear(SDL_Surface *surface) {
     }
 }
 
+int gfx_scale_factor() {
+    const int32_t scale = video_options.scale;
+    return scale >= 2 && scale <= VIDEO_SCALE_MAX ? scale : 1;
+}
+
 void gfx_clear_frame() {
     if (screen == NULL) {
         return;
     }
-    int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;
+    const int k = gfx_scale_factor();
     if (screen->w != video_options.width * k || screen->h != video_options.height * k) {
         // A window of another size than asked for: the present would not
         // reach all of it, so all of it is cleared.
@@ -120,6 +118,11 @@ void gfx_flush() {
     if (screen != NULL) {
         gfx_blit(screen, 0, 0, 0, 0, shadow, 0, 0);
     }
+}
+
+void gfx_clear_window() {
+    gfx_clear(screen);
+    gfx_flush();
 }
 
 void gfx_set_display(SDL_Surface *surface) {

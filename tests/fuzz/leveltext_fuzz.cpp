@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core.h"
 #include "fuzz_input.h"
-#include "game.h"
+#include "game_files.h"
 #include "level_tools.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -6,10 +6,9 @@
 
 #include <unistd.h>
 
-#include "IO.h"
-#include "core.h"
 #include "gfx.h"
 #include "level_tools.h"
+#include "maze.h"
 #include "pictures.h"
 
 // ------------------------------------------------------------ the plan

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
+#include "game_files.h"
 
 // ------------------------------------------------------------ the signs
 //

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core.h"
-#include "game.h"
+#include "game_files.h"
 #include "level_tools.h"
 
 static const char *const USAGE = "usage: vrnh-map dump FILE\n"
@@ -337,7 +336,7 @@ static int command_build_default(const char *dir) {
 int main(int argc, char **argv) {
     // The game's progress lines would drown the tool's own output; its
     // errors are still written.
-    app_options.verbose = 0;
+    log_options.verbose = 0;
     int status = level_command(argc, argv);
     if (status >= 0) {
         return status;
