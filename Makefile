@@ -110,7 +110,7 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L '^(unit|tool)$$'
 
-# The level and team readers under libFuzzer with address and
+# The level, team and level text readers under libFuzzer with address and
 # undefined-behaviour sanitizers (clang, build-fuzz/); fails on any crash,
 # leak, hang or oversized allocation.
 fuzz: setup

@@ -4,13 +4,15 @@ floor or peer measured in the same run, as ratios, with a verdict.
 
 The microbenchmarks (enlargement, maze repaint, key to frame, map_load)
 run in bench/vrnh_bench, in a real window on a private Xvfb; start-up and
-idle CPU are measured on the real game binary. With --smoke every
+idle CPU are measured on the real game binary, the import and check of a
+1024x1024 level text on the level tool. With --smoke every
 measurement runs once, briefly, and the table is printed without
 verdicts: it checks that the measurements work, never how fast."""
 
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -174,6 +176,67 @@ def milliseconds(seconds):
     return "%.2f ms" % (seconds * 1e3)
 
 
+def tiled_level_text(tool, level, side):
+    """The text of a side x side level that tiles the shipped `level`
+    (its plan and its records alike), from the level tool's own export."""
+    text = subprocess.run([tool, "export", level], stdout=subprocess.PIPE, check=True,
+                          timeout=60).stdout.decode("latin-1").split("\n")
+    grid_at = text.index("grid")
+    end_at = text.index("end", grid_at)
+    rows = [line.split()[0] for line in text[grid_at + 1:end_at] if not line.startswith(";")]
+    records, current = [], None
+    for line in text[end_at + 1:]:
+        if line.startswith("("):
+            x, rest = line[1:].split(",", 1)
+            y, rest = rest.split(")", 1)
+            current = [int(x), int(y), rest, []]
+            records.append(current)
+        elif line.startswith(" ") and current is not None:
+            current[3].append(line)
+    height, width = len(rows), len(rows[0])
+    out = [line for line in text[:grid_at] if not line.startswith(";")] + ["grid"]
+    out += [(rows[y % height] * (side // width + 1))[:side] for y in range(side)]
+    out.append("end")
+    for ty in range(0, side, height):
+        for tx in range(0, side, width):
+            for x, y, rest, under in records:
+                if tx + x < side and ty + y < side:
+                    out.append("(%d, %d)%s" % (tx + x, ty + y, rest))
+                    out.extend(under)
+    return "\n".join(out) + "\n"
+
+
+def level_tool_seconds(tool, runs, side=1024):
+    """Median wall time of `vrnh-map import` of a side x side level text,
+    and of `vrnh-map check` of that text with the shipped level 1."""
+    directory = tempfile.mkdtemp(prefix="vrnh-bench-levels-")
+    try:
+        text = os.path.join(directory, "big.txt")
+        with open(text, "w", encoding="latin-1") as f:
+            f.write(tiled_level_text(tool, os.path.join(SOURCE_DIR, "data", "maps", "level0.map"),
+                                     side))
+        commands = {
+            "import": [tool, "import", text, "-o", os.path.join(directory, "big.map")],
+            "check": [tool, "check", text, os.path.join(SOURCE_DIR, "data", "maps",
+                                                         "level1.map")],
+        }
+        times = {}
+        for name, command in commands.items():
+            runs_seconds = []
+            for _ in range(runs):
+                start = time.monotonic()
+                result = subprocess.run(command, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, timeout=120)
+                runs_seconds.append(time.monotonic() - start)
+                if result.returncode != 0:
+                    raise harness.Failure("vrnh-map %s of the %dx%d level failed: %s" % (
+                        name, side, side, result.stderr.decode()[-500:]))
+            times[name] = statistics.median(runs_seconds)
+        return times
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", default=os.path.join(SOURCE_DIR, "build"))
@@ -184,6 +247,7 @@ def main():
     game_binary = os.path.join(args.build_dir, "vrnh")
     bench_binary = os.path.join(args.build_dir, "bench", "vrnh_bench")
     peer_binary = os.path.join(args.build_dir, "bench", "vrnh-startup-peer")
+    map_tool = os.path.join(args.build_dir, "tools", "vrnh-map", "vrnh-map")
     min_time = 0.001 if args.smoke else 1.0
     startup_runs = 1 if args.smoke else 15
     idle_seconds, settle = (0.3, 0.1) if args.smoke else (10.0, 1.0)
@@ -197,6 +261,10 @@ def main():
         game_start = startup_seconds([game_binary, "--skip-intro"], workdir.path,
                                      r"^redrawed MENU$", startup_runs)
         peer_start = startup_seconds([peer_binary], workdir.path, r"^ready$", startup_runs)
+
+        level_runs = 1 if args.smoke else 5
+        print("the level tool on a 1024x1024 level, %d runs each" % level_runs, flush=True)
+        level_tool = level_tool_seconds(map_tool, level_runs)
 
         idle = {}
         for rate in (20, 200):
@@ -238,6 +306,10 @@ def main():
     growth = max(marginal) / min(marginal)
     table.row("map_load growth", "%.1f then %.1f ns/square" % tuple(marginal),
               "itself across sizes", "%.2f" % growth, "linear (<= 1.5)", growth <= 1.5)
+
+    for name, seconds in level_tool.items():
+        table.row("vrnh-map %s 1024x1024 text" % name, milliseconds(seconds), "one second",
+                  "%.2f" % seconds, "<= 0.5", seconds <= 0.5)
 
     table.row("start-up to menu frame", milliseconds(game_start),
               "SDL + window + 10 PNGs " + milliseconds(peer_start),
