@@ -1,7 +1,8 @@
 # What `cmake --install` (and `make install`) puts where, on the GNU
 # directory layout: the game out of the user's PATH, the launcher and the
 # level tool in bin/, the pictures and levels read-only in share/vrnh/data/,
-# the desktop entry, icons, AppStream metainfo, man pages and licence.
+# the desktop entry, icons, AppStream metainfo, man pages, licence and the
+# level maker's documentation with its example levels.
 # CMAKE_INSTALL_PREFIX and DESTDIR are honoured, also a prefix given only
 # at install time (`cmake --install build --prefix DIR`): the files that
 # name installed paths are written during the install itself, by
@@ -37,6 +38,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/maps/level0.map ${CMAKE_SOURCE_DIR}/data/
         DESTINATION ${VRNH_INSTALL_DATADIR}/data/maps)
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# For the level maker: the form of a level text, and the example pairs
+# that levels.md and the level tool's manual page point to.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/levels.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/maps/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILES_MATCHING PATTERN "*.txt")
 
 # The icon at the sizes desktops look for, drawn by the picture generator.
 set(VRNH_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -71,5 +77,6 @@ install(CODE "
   set(VRNH_INSTALL_DATADIR [[${VRNH_INSTALL_DATADIR}]])
   set(VRNH_INSTALL_DATAROOTDIR [[${CMAKE_INSTALL_DATAROOTDIR}]])
   set(VRNH_INSTALL_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
+  set(VRNH_INSTALL_DOCDIR [[${CMAKE_INSTALL_DOCDIR}]])
   include([[${CMAKE_SOURCE_DIR}/cmake/install_generated.cmake]])
 ")

@@ -16,6 +16,7 @@ vrnh_full_path(libexecdir "${VRNH_INSTALL_LIBEXECDIR}")
 vrnh_full_path(datadir "${VRNH_INSTALL_DATADIR}")
 vrnh_full_path(datarootdir "${VRNH_INSTALL_DATAROOTDIR}")
 vrnh_full_path(mandir "${VRNH_INSTALL_MANDIR}")
+vrnh_full_path(doc "${VRNH_INSTALL_DOCDIR}")
 set(launcher "${bindir}/vrnh")
 set(game "${libexecdir}/vrnh")
 set(data "${datadir}/data")
@@ -55,7 +56,7 @@ vrnh_xml_escape(VRNH_XML_SCREENSHOT_URL "${VRNH_SCREENSHOT_URL}")
 
 # --- the man pages: roff text, where a backslash starts an escape and a
 # plain hyphen may be set as a dash.
-foreach(name LAUNCHER GAME DATA)
+foreach(name LAUNCHER GAME DATA DOC)
   string(TOLOWER ${name} path)
   string(REPLACE "\\" "\\e" text "${${path}}")
   string(REPLACE "-" "\\-" VRNH_MAN_${name} "${text}")

@@ -5,7 +5,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VRNH_INSTALL_CASES ${CMAKE_CURRENT_SOURCE_DIR}/install/install_cases.py)
 set(VRNH_INSTALL_WORK ${CMAKE_CURRENT_BINARY_DIR}/install_runs)
-foreach(install_case install validators launcher play home_install uninstall)
+foreach(install_case install validators launcher play level_examples home_install uninstall)
   add_test(NAME install.${install_case}
            COMMAND ${Python3_EXECUTABLE} ${VRNH_INSTALL_CASES} --build ${CMAKE_BINARY_DIR}
                    --work ${VRNH_INSTALL_WORK} ${install_case})
@@ -16,8 +16,8 @@ foreach(install_case install validators launcher play home_install uninstall)
 endforeach()
 set_tests_properties(install.install PROPERTIES FIXTURES_SETUP vrnh_installed)
 set_tests_properties(install.uninstall PROPERTIES FIXTURES_CLEANUP vrnh_installed)
-set_tests_properties(install.validators install.launcher install.play PROPERTIES
-  FIXTURES_REQUIRED vrnh_installed)
+set_tests_properties(install.validators install.launcher install.play install.level_examples
+  PROPERTIES FIXTURES_REQUIRED vrnh_installed)
 # They start the game, which always takes /tmp/vrnh.pid (home_install
 # stops it at its switches, before the lock).
 set_tests_properties(install.launcher install.play PROPERTIES RESOURCE_LOCK vrnh_lock)

@@ -198,12 +198,20 @@ def install(install):
             check((depth, colour_type) == (8, 6), "%s is not 8-bit RGBA" % path)
     check(desktop_value(install, "Icon") == APP_ID, "the desktop entry names another icon")
 
-    # The installed pictures and levels are the shipped ones.
+    # The installed pictures, levels, documents and example levels are the
+    # shipped ones.
+    shipped_places = [
+        ("share/vrnh/data/", "data/"),
+        ("share/doc/vrnh/examples/", "data/maps/examples/"),
+        ("share/doc/vrnh/levels.md", "docs/levels.md"),
+        ("share/doc/vrnh/LICENSE", "LICENSE"),
+    ]
     for path in listed:
-        if path.startswith("share/vrnh/data/"):
-            shipped = os.path.join(source, path[len("share/vrnh/"):])
-            check(filecmp.cmp(install.path(path), shipped, shallow=False),
-                  "%s is not %s" % (path, shipped))
+        for installed, shipped_place in shipped_places:
+            if path.startswith(installed):
+                shipped = os.path.join(source, shipped_place + path[len(installed):])
+                check(filecmp.cmp(install.path(path), shipped, shallow=False),
+                      "%s is not %s" % (path, shipped))
 
 
 @case
@@ -241,6 +249,80 @@ def validators(install):
     for page in ("share/man/man6/vrnh.6", "share/man/man1/vrnh-map.1"):
         with open(install.path(page)) as f:
             check('"Vornhelm %s"' % version in f.read(), "%s lacks %s" % (page, version))
+
+
+def man_examples(page):
+    """The command blocks of a man page's EXAMPLES section, as a shell
+    reads them: [[line, ...], ...]."""
+    blocks = []
+    section = None
+    block = None
+    with open(page) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith(".SH "):
+                section = line[4:].strip('"')
+            elif section != "EXAMPLES":
+                continue
+            elif line == ".RS":
+                block = []
+            elif line == ".RE":
+                blocks.append(block)
+                block = None
+            elif block is not None and not line.startswith("."):
+                block.append(line.replace("\\-", "-").replace("\\&", "")
+                             .replace("\\e", "\\"))
+    return blocks
+
+
+@case
+def level_examples(install):
+    """The level tool's examples, as its installed manual page has them,
+    run in a player's folder with the installed tool: they make the
+    example pair the game's levels, with its pictures, and say what they
+    should (the game's start itself is the play case's)."""
+    home = install.scratch("level-examples-home")
+    folder = os.path.join(home, ".local", "share", "vrnh", "player")
+    run_launcher(install.launcher, home, ["--scale", "9"])
+    check(os.path.islink(os.path.join(folder, "data", "maps")), "no player's folder was made")
+
+    installed = snapshot(install.root)
+    blocks = man_examples(install.path("share/man/man1/vrnh-map.1"))
+    check(len(blocks) >= 2, "the manual page has %d example blocks" % len(blocks))
+    environment = player_environment(home, SDL_VIDEODRIVER="dummy")
+    environment["PATH"] = os.path.join(install.tree, "bin") + os.pathsep + environment["PATH"]
+    said = ""
+    for block in blocks:
+        # Everything but the start of the game, stopping at the first
+        # command that fails.
+        # The paths the page names under the prefix are in DESTDIR here.
+        script = "set -e\n" + "\n".join(line.replace(PREFIX + "/", install.tree + "/")
+                                         for line in block if line.split()[:1] != ["vrnh"])
+        result = subprocess.run(["sh", "-c", script], cwd=folder, env=environment,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=60)
+        said += result.stdout.decode("latin-1")
+        check(result.returncode == 0, "the example\n  %s\nfailed (status %d):\n%s" %
+              ("\n  ".join(block), result.returncode, result.stdout.decode("latin-1")))
+
+    maps = os.path.join(folder, "data", "maps")
+    check(os.path.isdir(maps) and not os.path.islink(maps), "data/maps is not the player's own")
+    check("level0.txt, level1.txt: no problems" in said, "check of the example said:\n" + said)
+    for level in ("level0", "level1"):
+        dumped = subprocess.run([os.path.join(install.tree, "bin", "vrnh-map"), "dump",
+                                 os.path.join(maps, level + ".map")],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        text = os.path.join(install.tree, "share", "doc", "vrnh", "examples", "gatehouse",
+                            level + ".txt")
+        with open(text) as f:
+            name = re.search(r'^name "(.*)"$', f.read(), re.M).group(1)
+        check(('name: "%s"' % name).encode() in dumped.stdout,
+              "%s is not the example's level:\n%s" % (level, dumped.stdout.decode("latin-1")))
+    for picture, size in (("level0.png", None), ("start.png", (harness.LOGICAL_W,
+                                                               harness.LOGICAL_H))):
+        width, height, _, _ = png_header(os.path.join(folder, picture))
+        check(size is None or (width, height) == size, "%s is %dx%d" % (picture, width, height))
+    check(snapshot(install.root) == installed, "the examples wrote into the installed tree")
 
 
 # ------------------------------------------------------------------- play
