@@ -1,7 +1,8 @@
 # The installed game (tests/install/install_cases.py): the install into a scratch
-# DESTDIR first, then its validators, the launcher and the installed game
-# played in a real window, and the uninstall last; and an install of
-# its own with the prefix ~/.local of a scratch home.
+# DESTDIR first, then its validators, the launcher, the installed game
+# played in a real window and the level tool's examples, and the uninstall
+# last; and an install of its own with the prefix ~/.local of a scratch
+# home.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VRNH_INSTALL_CASES ${CMAKE_CURRENT_SOURCE_DIR}/install/install_cases.py)
 set(VRNH_INSTALL_WORK ${CMAKE_CURRENT_BINARY_DIR}/install_runs)
@@ -18,8 +19,8 @@ set_tests_properties(install.install PROPERTIES FIXTURES_SETUP vrnh_installed)
 set_tests_properties(install.uninstall PROPERTIES FIXTURES_CLEANUP vrnh_installed)
 set_tests_properties(install.validators install.launcher install.play install.level_examples
   PROPERTIES FIXTURES_REQUIRED vrnh_installed)
-# They start the game, which always takes /tmp/vrnh.pid (home_install
-# stops it at its switches, before the lock).
+# They start the game, which always takes /tmp/vrnh.pid (home_install and
+# level_examples stop it at its switches, before the lock).
 set_tests_properties(install.launcher install.play PROPERTIES RESOURCE_LOCK vrnh_lock)
 set_tests_properties(install.play PROPERTIES LABELS e2e)
 # They install from the one build folder.

@@ -2,7 +2,8 @@
 """The installed game: the install into a scratch DESTDIR against the
 listed manifest, the validators of the desktop files and man pages, the
 launcher played from / in a real window with a scratch HOME, the launcher's
-log and folders, and the uninstall.
+log and folders, the level tool's examples from its manual page, and the
+uninstall.
 
     install_cases.py --build BUILD --work DIR CASE
     install_cases.py --list
@@ -294,8 +295,8 @@ def level_examples(install):
     said = ""
     for block in blocks:
         # Everything but the start of the game, stopping at the first
-        # command that fails.
-        # The paths the page names under the prefix are in DESTDIR here.
+        # command that fails; the paths the page names under the prefix
+        # are in DESTDIR here.
         script = "set -e\n" + "\n".join(line.replace(PREFIX + "/", install.tree + "/")
                                          for line in block if line.split()[:1] != ["vrnh"])
         result = subprocess.run(["sh", "-c", script], cwd=folder, env=environment,
