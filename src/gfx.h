@@ -49,7 +49,12 @@ void gfx_clear(SDL_Surface *surface);
 // outside it need not be cleared: the window ends up exactly as after
 // gfx_clear(screen), at a sixteenth of the work at scale 4.
 void gfx_clear_frame();
+// The present: enlarges the logical corner over the window surface and
+// updates the window where the frame changed since the last present (all
+// of it after a palette change or on the first present).
 void gfx_flush();
+// The same with the whole window updated, whatever changed.
+void gfx_flush_full();
 void gfx_set_display(SDL_Surface *surface);
 
 // --------------------------------------------------------- picture resources
@@ -239,6 +244,8 @@ void gfx_scene_display();
 void gfx_render_keypad();
 void gfx_menu_display();
 void gfx_inventory_display();
+// Frees the buffer the maze repaints write their text through (gfx_reset).
+void gfx_release_dump_buffer();
 
 // ------------------------------------------------------ frame-rate regulator
 
