@@ -140,8 +140,8 @@ TEST_F(Screens, TheScreenIsComposedOnlyWhenAsked) {
     EXPECT_FALSE(redraw);
     EXPECT_EQ(SDL_ShowCursor(-1), 1) << "the system cursor shows without a pointer of our own";
 
-    test_set_stack(
-        {GHANDLER_ROOT, GHANDLER_MENU, GHANDLER_GAME, GHANDLER_MAZE, GHANDLER_INVENTORY});
+    test_set_stack({GHANDLER_ROOT, GHANDLER_MENU, GHANDLER_GAME, GHANDLER_MAZE,
+                    GHANDLER_INVENTORY});
     redraw = true;
     CaptureStdout();
     gfx_draw_screen();
