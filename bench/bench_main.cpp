@@ -25,7 +25,6 @@ int64_t bench_now_ns() {
     return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
-
 static double percentile(const std::vector<double> &sorted, double share) {
     if (sorted.empty()) {
         return 0;

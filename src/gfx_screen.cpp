@@ -76,23 +76,22 @@ character_motion keypad_set = CMOTION_STANDING;
 character_motion keypad_old = CMOTION_STANDING;
 
 // The sign of a square in the level dump; 0 for a kind that has none.
+static const char dump_signs[MAP_ELEMENT_COUNT] = {
+    ' ',        // MAP_GROUND
+    (char)0x80, // MAP_WALL
+    'M',        // MAP_MAGICAL_WALL
+    'D',        // MAP_DOOR
+    'S',        // MAP_STAIRS
+    0,          // MAP_TRAP
+    'T',        // MAP_PIT
+    0,          // MAP_TELEPORTATION
+    0,          // MAP_BUTTON
+};
+static_assert(MAP_GROUND == 0 && MAP_PIT == 6 && MAP_BUTTON == 8 && MAP_ELEMENT_COUNT == 9,
+              "one sign per kind, in the order of map_element");
+
 static char dump_sign(map_element tile) {
-    switch (tile) {
-    case MAP_GROUND:
-        return ' ';
-    case MAP_WALL:
-        return (char)0x80;
-    case MAP_MAGICAL_WALL:
-        return 'M';
-    case MAP_DOOR:
-        return 'D';
-    case MAP_STAIRS:
-        return 'S';
-    case MAP_PIT:
-        return 'T';
-    default:
-        return 0;
-    }
+    return (uint32_t)tile < MAP_ELEMENT_COUNT ? dump_signs[tile] : 0;
 }
 
 // The text of a maze repaint is gathered in one buffer and written with
@@ -174,18 +173,39 @@ static void gfx_dump_scene(const map *level) {
     }
     for (int32_t y = 0; y < ysize; y++) {
         const map_element *tiles = level->tiles + (size_t)y * (size_t)xsize;
-        for (int32_t x = 0; x < xsize; x++) {
-            char sign = 'X';
-            if (x != team.position.x || y != team.position.y) {
-                sign = dump_sign(tiles[x]);
+        int32_t x = 0;
+        while (x < xsize) {
+            if (out.used == out.capacity) {
+                dump_flush(&out);
+            }
+            // As many signs as fit, straight into the buffer; stops at a
+            // kind without a sign.
+            size_t room = out.capacity - out.used;
+            int32_t end = (size_t)(xsize - x) < room ? xsize : x + (int32_t)room;
+            char *to = out.text + out.used;
+            int32_t from = x;
+            for (; x < end; x++) {
+                const char sign = dump_sign(tiles[x]);
                 if (sign == 0) {
+                    break;
+                }
+                *to++ = sign;
+            }
+            if (y == team.position.y && team.position.x >= from && team.position.x < x) {
+                out.text[out.used + (size_t)(team.position.x - from)] = 'X';
+            }
+            out.used += (size_t)(x - from);
+            if (x < end) {
+                if (x == team.position.x && y == team.position.y) {
+                    dump_put(&out, 'X');
+                } else {
                     dump_flush(&out);
                     errorf(VIDEO_MODULE, "unrecognized tile %d in map %d at (%d,%d)", (int)tiles[x],
                            (int)level->level, (int)x, (int)y);
-                    sign = '?';
+                    dump_put(&out, '?');
                 }
+                x++;
             }
-            dump_put(&out, sign);
         }
         dump_put(&out, '\n');
     }
