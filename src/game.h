@@ -304,6 +304,25 @@ void map_load_item(FILE *in, p_map_item *data);
 void map_load_item_list(FILE *in, p_list *item_list);
 
 // ------------------------------------------------------------ map teardown
+//
+// A level read by map_load takes its records, lists, cells, items,
+// characters and texts from a pool of its own, which map_delete frees at
+// once; its name, its arrays and the map record itself are blocks of their
+// own. Levels built in memory (the built-in ones, the tools') have no pool
+// and are freed record by record.
+
+struct map_pool;
+// An empty pool; NULL without the memory for it.
+map_pool *map_pool_new();
+// A zeroed block of the pool; NULL without the memory for it.
+void *map_pool_alloc(map_pool *pool, size_t size);
+// Frees every block of the pool and the pool, and clears the holder.
+void map_pool_free(map_pool **pool);
+// Records that the pool's blocks make up `level`; false when no more
+// pools can be recorded (the level is then read without one).
+bool map_pool_attach(const map *level, map_pool *pool);
+// The pool of `level`, no longer recorded; NULL when it has none.
+map_pool *map_pool_detach(const map *level);
 
 void map_delete(int32_t map_index);
 void map_delete_element(map_element type, void **data);

@@ -136,6 +136,26 @@ static bool fits(map_source *in, uint64_t count, uint64_t entry_bytes, const cha
     return false;
 }
 
+// ---------------------------------------------------------------- blocks
+
+// While map_load reads a level: the pool its records, lists, cells and
+// texts come from. NULL otherwise (and without the memory for a pool):
+// every block is then one allocation of its own, as the deleters expect.
+static map_pool *loading_pool = NULL;
+
+// A zeroed block for the level being read; NULL without memory.
+static void *level_block(size_t size) {
+    return loading_pool != NULL ? map_pool_alloc(loading_pool, size) : calloc(1, size);
+}
+
+static void level_list_push(p_list thelist, void *entry) {
+    if (loading_pool != NULL) {
+        list_push_cell(thelist, (p_cell)map_pool_alloc(loading_pool, sizeof(cell)), entry);
+    } else {
+        list_push(thelist, entry);
+    }
+}
+
 // -------------------------------------------------------------------- texts
 
 static void write_text(FILE *out, const char *text) {
@@ -154,7 +174,7 @@ static char *read_text(map_source *in, const char *allocation_failure) {
     if (length > 0 && !fits(in, length, 1, "a text length")) {
         length = 0;
     }
-    char *text = (char *)calloc((size_t)length + 1, 1);
+    char *text = (char *)level_block((size_t)length + 1);
     if (text == NULL) {
         fatal(MAP_MODULE, allocation_failure);
     }
@@ -350,7 +370,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
         error(MAP_MODULE, texts.overload);
         return;
     }
-    p_list thelist = (p_list)malloc(sizeof(list));
+    p_list thelist = (p_list)level_block(sizeof(list));
     if (thelist == NULL) {
         fatal(MAP_MODULE, texts.allocation);
     }
@@ -369,7 +389,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
                 }
                 break;
             }
-            list_push(thelist, entry);
+            level_list_push(thelist, entry);
         }
     }
     if (thelist->size != count) {
@@ -417,7 +437,7 @@ static void load_element(map_source *in, map_element type, void **data) {
         return;
     }
     const map_element_form &form = map_element_forms[type];
-    unsigned char *record = (unsigned char *)calloc(1, form.size);
+    unsigned char *record = (unsigned char *)level_block(form.size);
     if (record == NULL) {
         fatalf(MAP_MODULE, "cannot allocate buffer for map element's '%s'", form.name);
     }
@@ -452,7 +472,7 @@ static void load_character(map_source *in, p_map_character *data) {
         error(MAP_MODULE, "attempting to overload a character structure");
         return;
     }
-    p_map_character character = (p_map_character)calloc(1, sizeof(map_character));
+    p_map_character character = (p_map_character)level_block(sizeof(map_character));
     if (character == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for a character structure");
     }
@@ -479,7 +499,7 @@ static void load_item(map_source *in, p_map_item *data) {
         error(MAP_MODULE, "attempting to overload an item structure");
         return;
     }
-    p_map_item item = (p_map_item)calloc(1, sizeof(map_item));
+    p_map_item item = (p_map_item)level_block(sizeof(map_item));
     if (item == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for an item structure");
     }
@@ -567,7 +587,11 @@ void map_load_item_list(FILE *in, p_list *item_list) {
 
 // The level of a file in the slot; `in` holds the whole file or streams it.
 static void load_level(map_source *in, p_map level) {
+    // The name is a block of its own, whatever the pool.
+    map_pool *pool = loading_pool;
+    loading_pool = NULL;
     level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
+    loading_pool = pool;
     level->level = read_signed(in);
     level->xsize = read_signed(in);
     level->ysize = read_signed(in);
@@ -635,7 +659,14 @@ void map_load(const char *datafile, int32_t map_index) {
         fclose(in);
         in = NULL;
     }
+    // The level's blocks come from a pool of its own; without one (no
+    // memory for it) they are allocated one by one.
+    loading_pool = map_pool_new();
+    if (loading_pool != NULL && !map_pool_attach(level, loading_pool)) {
+        map_pool_free(&loading_pool);
+    }
     load_level(&source, level);
+    loading_pool = NULL;
     bool complete = source_ok(&source) && level->characters != NULL;
     free(bytes);
     if (in != NULL) {
