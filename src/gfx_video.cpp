@@ -142,9 +142,10 @@ constexpr int PRESENT_MAX_RECTS = 16;
 constexpr int PRESENT_FULL_SHARE_PERCENT = 75;
 
 struct present_state {
-    uint8_t *frame;    // the logical frame presented last, width by height bytes
-    uint8_t *changed;  // one flag per tile of the frame being presented
-    int width, height; // of the logical frame
+    uint8_t *frame;            // the logical frame presented last, width by height bytes
+    uint8_t *changed;          // one flag per tile of the frame being presented
+    int width, height;         // of the logical frame
+    const SDL_Surface *window; // the surface it was presented on
     int window_w, window_h;
     SDL_Color colors[256]; // the palette it was presented with
     int ncolors;
@@ -170,7 +171,7 @@ static bool gfx_present_comparable(int k) {
         gfx_present_forget();
         return false;
     }
-    if (shown.frame == NULL || shown.width != w || shown.height != h ||
+    if (shown.frame == NULL || shown.width != w || shown.height != h || shown.window != screen ||
         shown.window_w != screen->w || shown.window_h != screen->h) {
         gfx_present_forget();
         const size_t tiles = (size_t)((w + PRESENT_TILE - 1) / PRESENT_TILE) *
@@ -184,6 +185,7 @@ static bool gfx_present_comparable(int k) {
         }
         shown.width = w;
         shown.height = h;
+        shown.window = screen;
         shown.window_w = screen->w;
         shown.window_h = screen->h;
     }
@@ -196,16 +198,24 @@ static bool gfx_present_comparable(int k) {
 static bool gfx_present_compare() {
     const SDL_Palette *palette = screen->format->palette;
     const bool same_colors =
-        shown.valid && palette->ncolors == shown.ncolors &&
+        palette->ncolors == shown.ncolors &&
         memcmp(palette->colors, shown.colors, sizeof(SDL_Color) * (size_t)shown.ncolors) == 0;
     shown.ncolors = palette->ncolors < 256 ? palette->ncolors : 256;
     memcpy(shown.colors, palette->colors, sizeof(SDL_Color) * (size_t)shown.ncolors);
 
     const int w = shown.width, h = shown.height;
+    const uint8_t *pixels = (const uint8_t *)screen->pixels;
+    if (!shown.valid) {
+        // Nothing to compare with: the frame is only kept.
+        for (int y = 0; y < h; y++) {
+            memcpy(shown.frame + (size_t)y * w, pixels + (size_t)y * screen->pitch, (size_t)w);
+        }
+        shown.valid = true;
+        return false;
+    }
     const int tiles_x = (w + PRESENT_TILE - 1) / PRESENT_TILE;
     const int tiles_y = (h + PRESENT_TILE - 1) / PRESENT_TILE;
     memset(shown.changed, 0, (size_t)tiles_x * (size_t)tiles_y);
-    const uint8_t *pixels = (const uint8_t *)screen->pixels;
     for (int y = 0; y < h; y++) {
         const uint8_t *row = pixels + (size_t)y * screen->pitch;
         uint8_t *old = shown.frame + (size_t)y * w;
@@ -221,9 +231,7 @@ static bool gfx_present_compare() {
         }
         memcpy(old, row, (size_t)w);
     }
-    const bool all = !shown.valid || !same_colors;
-    shown.valid = true;
-    return !all;
+    return same_colors;
 }
 
 // The changed tiles as window rectangles of scale k; the count, or -1 when
