@@ -144,6 +144,7 @@ constexpr int PRESENT_FULL_SHARE_PERCENT = 75;
 struct present_state {
     uint8_t *frame;            // the logical frame presented last, width by height bytes
     uint8_t *changed;          // one flag per tile of the frame being presented
+    uint8_t *changed_rows;     // one flag per logical row of it
     int width, height;         // of the logical frame
     const SDL_Surface *window; // the surface it was presented on
     int window_w, window_h;
@@ -157,6 +158,7 @@ static present_state shown = {};
 static void gfx_present_forget() {
     xfree(&shown.frame);
     xfree(&shown.changed);
+    xfree(&shown.changed_rows);
     shown.valid = false;
 }
 
@@ -179,7 +181,8 @@ static bool gfx_present_comparable(int k) {
         // A missing buffer only costs speed: the present stays a full one.
         shown.frame = (uint8_t *)malloc((size_t)w * (size_t)h);
         shown.changed = (uint8_t *)malloc(tiles);
-        if (shown.frame == NULL || shown.changed == NULL) {
+        shown.changed_rows = (uint8_t *)malloc((size_t)h);
+        if (shown.frame == NULL || shown.changed == NULL || shown.changed_rows == NULL) {
             gfx_present_forget();
             return false;
         }
@@ -216,12 +219,14 @@ static bool gfx_present_compare() {
     const int tiles_x = (w + PRESENT_TILE - 1) / PRESENT_TILE;
     const int tiles_y = (h + PRESENT_TILE - 1) / PRESENT_TILE;
     memset(shown.changed, 0, (size_t)tiles_x * (size_t)tiles_y);
+    memset(shown.changed_rows, 0, (size_t)h);
     for (int y = 0; y < h; y++) {
         const uint8_t *row = pixels + (size_t)y * screen->pitch;
         uint8_t *old = shown.frame + (size_t)y * w;
         if (memcmp(row, old, (size_t)w) == 0) {
             continue;
         }
+        shown.changed_rows[y] = 1;
         uint8_t *flags = shown.changed + (size_t)(y / PRESENT_TILE) * tiles_x;
         for (int x = 0; x < w; x += PRESENT_TILE) {
             const int n = w - x < PRESENT_TILE ? w - x : PRESENT_TILE;
@@ -276,9 +281,18 @@ static int gfx_present_rects(int k, SDL_Rect *rects) {
     }
     for (int i = 0; i < count; i++) {
         SDL_Rect &r = rects[i];
-        const int x = r.x * PRESENT_TILE, y = r.y * PRESENT_TILE;
+        const int x = r.x * PRESENT_TILE;
         const int rw = (x + r.w * PRESENT_TILE > w ? w - x : r.w * PRESENT_TILE);
-        const int rh = (y + r.h * PRESENT_TILE > h ? h - y : r.h * PRESENT_TILE);
+        // Rows where nothing changed at all are left out at both ends.
+        int y = r.y * PRESENT_TILE;
+        int end = (r.y + r.h) * PRESENT_TILE < h ? (r.y + r.h) * PRESENT_TILE : h;
+        while (y < end && !shown.changed_rows[y]) {
+            y++;
+        }
+        while (end > y && !shown.changed_rows[end - 1]) {
+            end--;
+        }
+        const int rh = end - y;
         r = {(Sint16)(x * k), (Sint16)(y * k), (Uint16)(rw * k), (Uint16)(rh * k)};
     }
     return count;
