@@ -164,7 +164,11 @@ bool load_or_skip(benchmark::State &state, const dense_level &level) {
     return true;
 }
 
-void BM_MapLoadDense(benchmark::State &state) {
+// One figure against its floor on the dense level of the benchmark's
+// argument; both come as timed calls given the level and the blocks.
+typedef int64_t (*dense_timed)(const dense_level &level, std::vector<void *> *blocks);
+
+void dense_against_allocator(benchmark::State &state, dense_timed measured, dense_timed floor) {
     const dense_level &level = dense((int)state.range(0));
     if (!load_or_skip(state, level)) {
         return;
@@ -172,42 +176,41 @@ void BM_MapLoadDense(benchmark::State &state) {
     map_delete(0);
     std::vector<void *> blocks;
     bench_interleaved(
-        state, state.range(0) >= 16 ? 5 : 11,
-        [&] {
+        state, state.range(0) >= 16 ? 5 : 11, [&] { return measured(level, &blocks); },
+        [&] { return floor(level, &blocks); });
+    state.counters["blocks"] = (double)level.sizes.size();
+}
+
+void BM_MapLoadDense(benchmark::State &state) {
+    dense_against_allocator(
+        state,
+        [](const dense_level &level, std::vector<void *> *) {
             const int64_t start = bench_now_ns();
             map_load(level.path.c_str(), 0);
             const int64_t ns = bench_now_ns() - start;
             map_delete(0);
             return ns;
         },
-        [&] {
-            const int64_t ns = allocate_all(level.sizes, &blocks);
-            free_all(&blocks);
+        [](const dense_level &level, std::vector<void *> *blocks) {
+            const int64_t ns = allocate_all(level.sizes, blocks);
+            free_all(blocks);
             return ns;
         });
-    state.counters["blocks"] = (double)level.sizes.size();
 }
 
 void BM_MapDeleteDense(benchmark::State &state) {
-    const dense_level &level = dense((int)state.range(0));
-    if (!load_or_skip(state, level)) {
-        return;
-    }
-    map_delete(0);
-    std::vector<void *> blocks;
-    bench_interleaved(
-        state, state.range(0) >= 16 ? 5 : 11,
-        [&] {
+    dense_against_allocator(
+        state,
+        [](const dense_level &level, std::vector<void *> *) {
             map_load(level.path.c_str(), 0);
             const int64_t start = bench_now_ns();
             map_delete(0);
             return bench_now_ns() - start;
         },
-        [&] {
-            allocate_all(level.sizes, &blocks);
-            return free_all(&blocks);
+        [](const dense_level &level, std::vector<void *> *blocks) {
+            allocate_all(level.sizes, blocks);
+            return free_all(blocks);
         });
-    state.counters["blocks"] = (double)level.sizes.size();
 }
 
 BENCHMARK(BM_MapLoadDense)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Iterations(1);

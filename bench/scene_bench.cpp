@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "IO.h"
 #include "bench.h"
 #include "core.h"
 #include "gfx.h"
+#include "maze_keys.h"
 
 namespace {
 
@@ -22,19 +22,6 @@ bool in_maze_or_skip(benchmark::State &state) {
         return false;
     }
     return true;
-}
-
-// The key as the main loop hands it to the maze: key state, then event.
-void maze_key(SDLKey key) {
-    SDL_GetKeyState(NULL)[key] = 1;
-    SDL_SetModState(KMOD_NONE);
-    IO_key_get_status();
-    SDL_Event event = {};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    maze_event_handler(&event);
-    SDL_GetKeyState(NULL)[key] = 0;
-    IO_key_get_status();
 }
 
 // The frame of the maze as gfx_draw_screen composes it, not presented.
@@ -53,7 +40,7 @@ int64_t timed(void (*call)()) {
 // Turn left (the view and the lit arrow change), then repaint as the main
 // loop does; then the arrow goes dark, untimed.
 int64_t repaint_after_turn() {
-    maze_key(SDLK_KP4);
+    test_maze_key(SDLK_KP4);
     const int64_t ns = timed(gfx_draw_screen);
     maze_event_handler(NULL);
     gfx_draw_screen();
@@ -76,7 +63,7 @@ void BM_RepaintVsWindowUpdate(benchmark::State &state) {
 
 // The two presents of one key press, each frame composed untimed.
 int64_t key_press_presents(void (*present)()) {
-    maze_key(SDLK_KP4);
+    test_maze_key(SDLK_KP4);
     compose_maze();
     int64_t ns = timed(present);
     maze_event_handler(NULL);
