@@ -26,8 +26,8 @@ typedef std::function<int64_t()> bench_timed;
 // after a few unrecorded ones, the order swapped from pair to pair so that
 // neither always runs with the other's cache. Records in the benchmark's
 // counters the median of each ("measured_ns", "floor_ns") and of the
-// pairs' ratios ("ratio"), and the ratios' 10th and 90th percentiles
-// ("ratio_p10", "ratio_p90"): the spread.
+// pairs' ratios ("ratio"), each with its 10th and 90th percentiles
+// ("ratio_p10", "ratio_p90" and so on): the spread.
 void bench_interleaved(benchmark::State &state, int samples, const bench_timed &measured,
                        const bench_timed &floor);
 

@@ -68,11 +68,8 @@ void bench_interleaved(benchmark::State &state, int samples, const bench_timed &
             }
         }
     }
-    std::vector<double> sorted_a = a, sorted_b = b;
-    std::sort(sorted_a.begin(), sorted_a.end());
-    std::sort(sorted_b.begin(), sorted_b.end());
-    state.counters["measured_ns"] = percentile(sorted_a, 0.5);
-    state.counters["floor_ns"] = percentile(sorted_b, 0.5);
+    bench_record_spread(state, "measured_ns", a);
+    bench_record_spread(state, "floor_ns", b);
     bench_record_spread(state, "ratio", ratios);
 }
 

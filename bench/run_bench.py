@@ -291,6 +291,11 @@ def with_spread(unit, median, low, high):
     return "%s [%s-%s]" % (unit(median), unit(low).split()[0], unit(high))
 
 
+def measured_text(unit, record):
+    return with_spread(unit, record["measured_ns"] * 1e-9, record["measured_ns_p10"] * 1e-9,
+                       record["measured_ns_p90"] * 1e-9)
+
+
 def ratio_text(record):
     return "%.2f [%.2f-%.2f]" % (record["ratio"], record["ratio_p10"], record["ratio_p90"])
 
@@ -339,35 +344,35 @@ def main():
     for k in (2, 3, 4):
         for warmth in ("Warm", "Cold"):
             r = b["BM_Enlarge%s/%d" % (warmth, k)]
-            table.row("enlargement x%d, %s cache" % (k, warmth.lower()), us(ns(r, "measured_ns")),
+            table.row("enlargement x%d, %s cache" % (k, warmth.lower()), measured_text(us, r),
                       "memset " + us(ns(r, "floor_ns")), ratio_text(r), "<= 4",
                       r["ratio"] <= 4)
         r = b["BM_SoftStretchVsEnlarge/%d" % k]
-        table.row("SDL_SoftStretch x%d" % k, us(ns(r, "measured_ns")),
+        table.row("SDL_SoftStretch x%d" % k, measured_text(us, r),
                   "enlargement " + us(ns(r, "floor_ns")), ratio_text(r), ">= 10 (slower)",
                   r["ratio"] >= 10)
 
     r = b["BM_RepaintVsWindowUpdate"]
     repaint = ns(r, "measured_ns")
-    table.row("maze repaint after a turn x4", ms(repaint),
+    table.row("maze repaint after a turn x4", measured_text(ms, r),
               "SDL_UpdateRect all " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 1.3",
               r["ratio"] <= 1.3)
     r = b["BM_KeyPressPresents"]
-    table.row("presents of one key press x4", ms(ns(r, "measured_ns")),
+    table.row("presents of one key press x4", measured_text(ms, r),
               "full presents " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 0.5",
               r["ratio"] <= 0.5)
     r = b["BM_RepaintLargeLevel/1024"]
     period = ns(r, "period_ns")
-    table.row("maze repaint x4, 1024x1024 level", ms(ns(r, "measured_ns")),
+    table.row("maze repaint x4, 1024x1024 level", measured_text(ms, r),
               "20x20 level " + ms(ns(r, "floor_ns")), ratio_text(r),
-              "< %s (200/s)" % ms(period), ns(r, "measured_ns") < period)
+              "p90 < %s (200/s)" % ms(period), ns(r, "measured_ns_p90") < period)
 
     for what, name in (("map_load", "BM_MapLoadDense"), ("map_delete", "BM_MapDeleteDense")):
         floor = "malloc" if what == "map_load" else "free"
         for entries in (0, 1, 4, 16):
             r = b["%s/%d" % (name, entries)]
             table.row("%s 256x256 dense, lists of %d" % (what, entries),
-                      ms(ns(r, "measured_ns")),
+                      measured_text(ms, r),
                       "%s of %d blocks %s" % (floor, r["blocks"], ms(ns(r, "floor_ns"))),
                       ratio_text(r), "<= 1.3", r["ratio"] <= 1.3)
 
