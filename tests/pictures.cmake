@@ -38,3 +38,9 @@ add_test(NAME pictures_are_reproducible
                  -DCOMMITTED=${CMAKE_SOURCE_DIR}/data/gfx
                  -P ${CMAKE_CURRENT_LIST_FILE})
 set_tests_properties(pictures_are_reproducible PROPERTIES LABELS system)
+
+# The generator's own measure of the composed views: isolated pixels of the
+# floor and ceiling printed per view, and a failure when a piece that must
+# be solid holds the key colour.
+add_test(NAME pictures_measure COMMAND $<TARGET_FILE:vrnh-pictures> --measure)
+set_tests_properties(pictures_measure PROPERTIES LABELS system)

@@ -23,8 +23,10 @@ static const plane given_planes[] = {
     {74, 150, 58, 109}, {85, 140, 62, 101},
 };
 constexpr int PLANES = 16;
-constexpr double VANISH_X = 112.5;
-constexpr double VANISH_Y = 81;
+// The centre of every given plane is x = 112: the lines of both halves of
+// the view run to the same point.
+constexpr double VANISH_X = 112;
+constexpr double VANISH_Y = BOARDS_HORIZON_Y;
 
 static plane plane_of(int d) {
     int given = (int)(sizeof(given_planes) / sizeof(given_planes[0]));
@@ -71,23 +73,34 @@ static double depth_of_row(double y, bool floor, double *rows_per_unit) {
     return -1;
 }
 
-// Light falls off with distance from the party.
+// The one light of the view, for walls, doors, floor and ceiling alike:
+// the party's lamp falls off with distance, and from the second square on
+// the dark closes in, until nothing is lit past the fourth. A wall that
+// comes into view at distance 3 comes out of the dark, and the far end of
+// the empty view has no edge.
+constexpr double DARK_FROM = 1.5;
+constexpr double DARK_AT = 5.0;
+
 static double light(double d) {
-    return 0.97 * exp(-0.32 * d);
+    double t = (DARK_AT - d) / (DARK_AT - DARK_FROM);
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return 0.97 * exp(-0.3 * d) * t * t * (3 - 2 * t);
 }
 
 static double frac(double v) {
     return v - floor(v);
 }
 
-// Distance in pixels from v (in units of `unit` pixels) to the nearest
-// whole number.
-static double seam_distance(double v, double unit) {
-    double f = frac(v);
-    return (f < 0.5 ? f : 1 - f) * unit;
-}
-
 // -------------------------------------------------------- floor and ceiling
+
+// The floor is laid in flagstones, three across a square (so that no joint
+// runs down the middle of the view) and two along it; the ceiling in slabs
+// three across, under a wooden beam per square. Both are drawn as a view:
+// flat stones, then their joints as unbroken lines one pixel wide.
+constexpr int STONES_ACROSS = 3;
+constexpr int FLOOR_STONES_ALONG = 2;
+constexpr double BEAM = 0.2;  // of a square along the ceiling
+constexpr double SILL = 0.09; // of a square along the floor, beyond its middle
 
 // Where screen pixel (sx, sy) falls on the floor (or the ceiling): the
 // distance, the place across the centre column (0 to 1 within it), and
@@ -108,56 +121,217 @@ static bool surface_locate(int sx, int sy, bool floor, surface_point *at) {
     return true;
 }
 
+// The screen point of floor (or ceiling) place (u, d), in pixel edges.
+static void surface_point_at(double u, double d, bool on_floor, double *x, double *y) {
+    plane p = plane_at(d);
+    *x = p.x0 + u * (p.x1 - p.x0);
+    *y = on_floor ? p.y1 : p.y0;
+}
+
+// The screen row that shows the floor (or ceiling) just nearer than the
+// edge at pixel-edge coordinate y: the first whose centre lies past it, as
+// a wall piece standing on that edge leaves it.
+static int surface_edge_row(double y, bool on_floor) {
+    return on_floor ? (int)floor(y + 0.5) : (int)ceil(y - 0.5) - 1;
+}
+
+// Whether a screen row belongs to the floor (or the ceiling) of the view.
+static bool surface_row(int sy, bool on_floor) {
+    return on_floor ? sy + 0.5 > VANISH_Y : sy + 0.5 < VANISH_Y;
+}
+
+static bool in_view(int sx, int sy) {
+    return sx >= GFX_VIEW_X && sx < GFX_VIEW_X + GFX_VIEW_W && sy >= GFX_VIEW_Y &&
+           sy < GFX_VIEW_Y + GFX_VIEW_H;
+}
+
+// The view of the floor and ceiling, in screen coordinates.
+struct surface_view {
+    image img; // GFX_VIEW_W by GFX_VIEW_H
+};
+
+static void view_set(surface_view &v, int sx, int sy, uint8_t colour) {
+    if (in_view(sx, sy)) {
+        image_set(v.img, sx - GFX_VIEW_X, sy - GFX_VIEW_Y, colour);
+    }
+}
+
+// The ceiling's beam phase at a distance: the second set shifts the beams
+// by half a square, so that a step shows.
+static double beam_phase(double d, int alternate) {
+    return frac(d + 0.5 * alternate + 0.1);
+}
+
+static bool beam_row(int sy, int alternate) {
+    double rows;
+    double d = depth_of_row(sy + 0.5, false, &rows);
+    return d >= 0 && rows * BEAM >= 1 && beam_phase(d, alternate) < BEAM;
+}
+
+static void joint_pixel(surface_view &v, int sx, int sy, bool on_floor, int alternate) {
+    if (!in_view(sx, sy) || !surface_row(sy, on_floor) || (!on_floor && beam_row(sy, alternate))) {
+        return;
+    }
+    double rows;
+    double d = depth_of_row(sy + 0.5, on_floor, &rows);
+    if (d >= 0) {
+        view_set(v, sx, sy, shade(on_floor ? RAMP_FLOOR : RAMP_CEILING, light(d) * 0.5));
+    }
+}
+
+// Screen columns per row of the joint line at u, at distance d.
+static double joint_slope(double u, double d, bool on_floor) {
+    const double step = 0.001;
+    double xa, ya, xb, yb;
+    surface_point_at(u, d > step ? d - step : 0, on_floor, &xa, &ya);
+    surface_point_at(u, d + step, on_floor, &xb, &yb);
+    double dy = fabs(yb - ya);
+    return dy > 0 ? fabs(xb - xa) / dy : 1e9;
+}
+
+// A joint line along the floor or the ceiling at u, from the bottom (top)
+// of the view to the dark: where it is steep one pixel per row, where it
+// is shallow one per column, so that it is an unbroken run of pixels and
+// never a row of dots. Per column it takes the first row clear of a wall
+// standing on the line, as the wall pieces leave it.
+static void joint_line(surface_view &v, double u, bool on_floor, int alternate) {
+    for (int sy = GFX_VIEW_Y; sy < GFX_VIEW_Y + GFX_VIEW_H; sy++) {
+        double rows;
+        double d = depth_of_row(sy + 0.5, on_floor, &rows);
+        if (!surface_row(sy, on_floor) || d < 0 || d >= DARK_AT ||
+            joint_slope(u, d, on_floor) > 1) {
+            continue;
+        }
+        double x, y;
+        surface_point_at(u, d, on_floor, &x, &y);
+        joint_pixel(v, (int)floor(x), sy, on_floor, alternate);
+    }
+    double x_near, x_far, y;
+    surface_point_at(u, 0, on_floor, &x_near, &y);
+    surface_point_at(u, DARK_AT, on_floor, &x_far, &y);
+    for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
+        double centre = sx + 0.5;
+        if ((centre - x_near) * (centre - x_far) > 0) {
+            continue; // the line never passes this column
+        }
+        // Across the view the line moves one way only: halve the range
+        // of distances down to the one where it passes the column.
+        double near = 0, far = DARK_AT;
+        for (int i = 0; i < 40; i++) {
+            double mid = (near + far) / 2, x;
+            surface_point_at(u, mid, on_floor, &x, &y);
+            if ((x - centre) * (x_near - centre) > 0) {
+                near = mid;
+            } else {
+                far = mid;
+            }
+        }
+        double d = (near + far) / 2, x;
+        if (joint_slope(u, d, on_floor) <= 1) {
+            continue;
+        }
+        surface_point_at(u, d, on_floor, &x, &y);
+        joint_pixel(v, sx, surface_edge_row(y, on_floor), on_floor, alternate);
+    }
+}
+
+static void floor_draw(surface_view &v) {
+    for (int sy = GFX_VIEW_Y; sy < GFX_VIEW_Y + GFX_VIEW_H; sy++) {
+        if (!surface_row(sy, true)) {
+            continue;
+        }
+        for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
+            surface_point at;
+            uint8_t colour = COL_BLACK;
+            if (surface_locate(sx, sy, true, &at)) {
+                int across = (int)floor(at.u * STONES_ACROSS);
+                int along = (int)floor(at.d * FLOOR_STONES_ALONG);
+                colour = shade(RAMP_FLOOR, light(at.d) * (0.86 + 0.07 * noise(across, along, 1)));
+            }
+            view_set(v, sx, sy, colour);
+        }
+    }
+    for (int j = -2 * STONES_ACROSS; j <= 3 * STONES_ACROSS; j++) {
+        joint_line(v, (double)j / STONES_ACROSS, true, 0);
+    }
+    // A doorway's threshold lies across the middle of every square: a row
+    // of pale stones just beyond the joint there, on which a closed door
+    // stands.
+    for (int sy = GFX_VIEW_Y; sy < GFX_VIEW_Y + GFX_VIEW_H; sy++) {
+        double rows;
+        double d = depth_of_row(sy + 0.5, true, &rows);
+        if (surface_row(sy, true) && d >= 0 && frac(d - 0.5) < SILL) {
+            bool top = frac(depth_of_row(sy - 0.5, true, &rows) - 0.5) >= SILL;
+            for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
+                view_set(v, sx, sy, shade(RAMP_STONE, light(d) * (top ? 0.88 : 0.96)));
+            }
+        }
+    }
+    // The joints across: one whole row each, while they stay apart.
+    for (int k = 1; k < DARK_AT * FLOOR_STONES_ALONG; k++) {
+        double d = (double)k / FLOOR_STONES_ALONG, x, y, y_next;
+        surface_point_at(0, d, true, &x, &y);
+        surface_point_at(0, d + 1.0 / FLOOR_STONES_ALONG, true, &x, &y_next);
+        if (y - y_next < 3) {
+            break;
+        }
+        int row = surface_edge_row(y, true);
+        for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
+            view_set(v, sx, row, shade(RAMP_FLOOR, light(d) * 0.5));
+        }
+    }
+}
+
+static void ceiling_draw(surface_view &v, int alternate) {
+    for (int sy = GFX_VIEW_Y; sy < GFX_VIEW_Y + GFX_VIEW_H; sy++) {
+        if (!surface_row(sy, false)) {
+            continue;
+        }
+        for (int sx = GFX_VIEW_X; sx < GFX_VIEW_X + GFX_VIEW_W; sx++) {
+            surface_point at;
+            uint8_t colour = COL_BLACK;
+            if (surface_locate(sx, sy, false, &at)) {
+                double phase = beam_phase(at.d, alternate);
+                if (beam_row(sy, alternate)) {
+                    // the near face of the beam catches the light
+                    double b = light(at.d) * (phase < BEAM * 0.35 ? 0.72 : 0.55);
+                    colour = shade(RAMP_WOOD, b);
+                } else {
+                    int across = (int)floor(at.u * STONES_ACROSS);
+                    int slab = (int)floor(at.d + 0.5 * alternate + 0.1);
+                    double b = light(at.d) * (0.8 + 0.06 * noise(across, slab, 4));
+                    if (beam_row(sy + 1, alternate)) {
+                        b *= 0.7; // the shadow just in front of a beam
+                    }
+                    colour = shade(RAMP_CEILING, b);
+                }
+            }
+            view_set(v, sx, sy, colour);
+        }
+    }
+    for (int j = -2 * STONES_ACROSS; j <= 3 * STONES_ACROSS; j++) {
+        joint_line(v, (double)j / STONES_ACROSS, false, alternate);
+    }
+}
+
+static const surface_view &floor_view() {
+    static surface_view v;
+    static bool drawn = false;
+    if (!drawn) {
+        v.img = image_new(GFX_VIEW_W, GFX_VIEW_H, COL_BLACK);
+        floor_draw(v);
+        drawn = true;
+    }
+    return v;
+}
+
 // The floor is the same in both board sets: the pits, cut from the one
 // door board, carry the floor around their holes.
 static uint8_t floor_pixel(int sx, int sy) {
-    surface_point at;
-    if (!surface_locate(sx, sy, true, &at)) {
-        return shade(RAMP_FLOOR, 0);
+    if (!in_view(sx, sy)) {
+        return COL_BLACK;
     }
-    // Two flagstones each way per square.
-    double tu = at.u * 2, td = at.d * 2;
-    double b = light(at.d) *
-               (0.86 + 0.08 * noise((int)floor(tu), (int)floor(td), 1) + 0.04 * noise(sx, sy, 2));
-    bool fine = at.width / 2 > 4 && at.rows / 2 > 3;
-    if (fine && (seam_distance(tu, at.width / 2) < 0.6 || seam_distance(td, at.rows / 2) < 0.6)) {
-        b *= 0.5;
-    }
-    return shade(RAMP_FLOOR, b);
-}
-
-// Ceiling slabs between wooden beams; the second set shifts the beams by
-// half a square, so that a step shows.
-static uint8_t ceiling_pixel(int sx, int sy, int alternate) {
-    surface_point at;
-    if (!surface_locate(sx, sy, false, &at)) {
-        return shade(RAMP_CEILING, 0);
-    }
-    double beam = at.d + 0.5 * alternate + 0.1;
-    if (frac(beam) < 0.2) {
-        double b = light(at.d) * (0.55 + 0.05 * noise(sx, sy, 3));
-        if (frac(beam) < 0.2 * 0.3) {
-            b *= 1.3; // the near face of the beam catches the light
-        }
-        return shade(RAMP_WOOD, b);
-    }
-    double b = light(at.d) * (0.8 + 0.06 * noise((int)floor(at.u * 2), (int)floor(beam), 4) +
-                              0.04 * noise(sx, sy, 5));
-    if (at.width / 2 > 4 && seam_distance(at.u * 2, at.width / 2) < 0.6) {
-        b *= 0.55;
-    }
-    return shade(RAMP_CEILING, b);
-}
-
-static uint8_t view_pixel(int sx, int sy, int alternate) {
-    plane far = plane_of(PLANES - 1);
-    if (sy + 0.5 >= far.y1) {
-        return floor_pixel(sx, sy);
-    }
-    if (sy + 0.5 <= far.y0) {
-        return ceiling_pixel(sx, sy, alternate);
-    }
-    return COL_BLACK;
+    return image_get(floor_view().img, sx - GFX_VIEW_X, sy - GFX_VIEW_Y);
 }
 
 // --------------------------------------------------------------- the walls
@@ -207,19 +381,23 @@ static uint8_t wall_front_pixel(int d, int sx, int sy, int alternate) {
 }
 
 // The inner side face of a side wall from distance d (t = 0) to d + 1.
+// The side walls of all distances are one wall: courses and stones are
+// counted from the party's square, so they run on across the seams of the
+// pieces, and the light is the one of the whole view.
+constexpr int SIDE_STONES = 4; // along one square
+
 static uint8_t wall_side_pixel(int d, double t, int sx, int sy, int alternate, double span) {
     plane a = plane_of(d), b = plane_of(d + 1);
     double top = lerp(a.y0, b.y0, t), bottom = lerp(a.y1, b.y1, t);
     double v = (sy + 0.5 - top) / (bottom - top) * COURSES;
     int course = (int)floor(v);
     double course_h = (bottom - top) / COURSES;
-    const int stones = 4; // along one square
-    double pos = t * stones + (course % 2) * 0.5 + alternate * 0.5;
+    double pos = (d + t) * SIDE_STONES + (course % 2) * 0.5 + alternate * 0.5;
     int stone = (int)floor(pos);
-    double length = span / stones;
+    double length = span / SIDE_STONES;
     double relief = stone_relief((pos - stone) * length, (v - course) * course_h, length, course_h);
     double shade_b = light(d + t) * 0.8 * relief *
-                     (0.88 + 0.08 * noise(course, stone, 20 + d) + 0.04 * noise(sx, sy, 7));
+                     (0.88 + 0.08 * noise(course, stone, 20) + 0.04 * noise(sx, sy, 7));
     return shade(RAMP_STONE, shade_b);
 }
 
@@ -318,15 +496,58 @@ static void keypad_draw(image &img, int top, bool lit) {
 
 // --------------------------------------------------------------- the sets
 
+// The doors of the right-hand column leave a strip between the panel and
+// its pillar (three ahead) or the view's edge (two ahead), where the view
+// behind shows through. Beyond distance 3 the background there is stone
+// in the dark, lit as the floor and ceiling of the same rows would be, so
+// that beside a door the strip reads as the jamb and in an open room it
+// is as dark as the rest of the far end.
+static void jamb_strips(surface_view &v) {
+    plane far = plane_of(3);
+    for (const gfx_maze_square &square : gfx_maze_squares) {
+        if (square.l <= 0 || square.panel_rows == PANEL_NONE) {
+            continue;
+        }
+        int x0 = square.panel_target_x + square.panel_w, x1 = GFX_VIEW_X + GFX_VIEW_W;
+        for (const gfx_piece *p = square.frame; p->w != 0; p++) {
+            if (p->w < p->h && p->target_x >= x0 && p->target_x < x1) {
+                x1 = p->target_x;
+            }
+        }
+        const gfx_panel_row &closed = gfx_panel_table[DOOR_CLOSED][square.panel_rows];
+        int y0 = closed.target_y > (int)far.y0 ? closed.target_y : (int)far.y0;
+        int y1 =
+            closed.target_y + closed.h < (int)far.y1 ? closed.target_y + closed.h : (int)far.y1;
+        for (int sy = y0; sy < y1; sy++) {
+            double rows;
+            bool on_floor = sy + 0.5 > VANISH_Y;
+            double d = depth_of_row(sy + 0.5, on_floor, &rows);
+            double b = d < 0 ? 0 : light(d) * 0.75;
+            if ((sy - y0) % 6 == 5) {
+                b *= 0.55; // courses of the jamb
+            }
+            for (int sx = x0; sx < x1; sx++) {
+                view_set(v, sx, sy, shade(RAMP_STONE, b));
+            }
+        }
+    }
+}
+
 board_set boards_draw(int alternate) {
     board_set set = {image_new(PICTURE_W, PICTURE_H, COL_BLACK),
                      image_new(PICTURE_W, PICTURE_H, COL_KEY)};
 
+    static surface_view view;
+    view = floor_view();
+    ceiling_draw(view, alternate);
+    jamb_strips(view);
     const gfx_piece &bg = gfx_background_piece;
     for (int j = 0; j < bg.h; j++) {
         for (int i = 0; i < bg.w; i++) {
+            int sx = bg.target_x + i, sy = bg.target_y + j;
             image_set(set.background, bg.x + i, bg.y + j,
-                      view_pixel(bg.target_x + i, bg.target_y + j, alternate));
+                      in_view(sx, sy) ? image_get(view.img, sx - GFX_VIEW_X, sy - GFX_VIEW_Y)
+                                      : (uint8_t)COL_BLACK);
         }
     }
     keypad_draw(set.background, gfx_keypad_piece.y, false);
@@ -360,6 +581,10 @@ double boards_light(double d) {
 double boards_floor_depth(double y) {
     double rows;
     return depth_of_row(y, true, &rows);
+}
+
+double boards_floor_row(double d) {
+    return plane_at(d).y1;
 }
 
 void boards_floor_span(double d, double *x0, double *x1) {

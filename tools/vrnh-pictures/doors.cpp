@@ -149,39 +149,66 @@ static void draw_panels(image &img) {
 
 // ---------------------------------------------------------------- the pits
 
-// A hole in the floor: the far inner wall below the far rim, darkness
-// under it, the floor all around it as the background has it.
-static void draw_pit(image &img, const gfx_piece &p) {
-    double near_d = boards_floor_depth(p.target_y + p.h - 1.0);
-    double far_d = boards_floor_depth(p.target_y + 1.0);
+// A square hole in the middle of the floor of its square, edged by a kerb
+// of pale stone. Looking down into it the party sees its far inner wall,
+// in courses, going down into the dark, and the two side walls narrowing
+// below the kerb; the near wall faces away. The floor all around it is the
+// background's. Places are in floor coordinates: across the centre column
+// (0 to 1) and along the distance from the party.
+constexpr double PIT_ACROSS0 = 0.32, PIT_ACROSS1 = 0.68;
+constexpr double PIT_NEAR = 0.28, PIT_FAR = 0.69; // within the square
+constexpr double KERB_PX = 1.6;                   // the kerb's width on screen
+
+static void draw_pit(image &img, const gfx_piece &p, int square_d) {
+    double near_d = square_d + PIT_NEAR, far_d = square_d + PIT_FAR;
+    // The hole's edge on screen: its far and near rows, and its sides at
+    // each row, in pixel edges.
     double x0, x1;
-    boards_floor_span(near_d, &x0, &x1);
-    double ua = (p.target_x + 1 - x0) / (x1 - x0);
-    double ub = (p.target_x + p.w - 1 - x0) / (x1 - x0);
-    double top = p.target_y + 1, bottom = p.target_y + p.h - 1;
+    boards_floor_span(far_d, &x0, &x1);
+    double far_y = boards_floor_row(far_d), near_y = boards_floor_row(near_d);
+    double hole_rows = near_y - far_y;
     for (int j = 0; j < p.h; j++) {
         int sy = p.target_y + j;
-        double d = boards_floor_depth(sy + 0.5);
+        double y = sy + 0.5;
+        double d = boards_floor_depth(y);
+        boards_floor_span(d, &x0, &x1);
+        double left = x0 + PIT_ACROSS0 * (x1 - x0), right = x0 + PIT_ACROSS1 * (x1 - x0);
         for (int i = 0; i < p.w; i++) {
             int sx = p.target_x + i;
-            boards_floor_span(d, &x0, &x1);
-            double u = (sx + 0.5 - x0) / (x1 - x0);
-            uint8_t colour;
-            if (u < ua || u > ub || d < near_d || d > far_d) {
-                colour = boards_floor_pixel(sx, sy);
-            } else {
-                double f = (sy + 0.5 - top) / (bottom - top); // 0 at the far rim
-                if (sy == (int)bottom - 1) {
-                    colour = shade(RAMP_FLOOR, boards_light(near_d) * 0.45); // the near lip
-                } else if (f < 0.55) {
-                    int course = (int)(f / 0.55 * 3);
-                    double b = boards_light(far_d) * 1.05 * (1 - f / 0.55);
-                    if ((f / 0.55 * 3) - course < 0.2) {
-                        b *= 0.5;
-                    }
-                    colour = shade(RAMP_STONE, b * (0.9 + 0.1 * noise(sx, sy, 46)));
-                } else {
-                    colour = shade(RAMP_STONE, 0.01);
+            double x = sx + 0.5;
+            uint8_t colour = boards_floor_pixel(sx, sy);
+            bool inside = x > left && x < right && y > far_y && y < near_y;
+            // Outside the hole, how far the pixel lies from its edge.
+            double out_x = x < left ? left - x : x > right ? x - right : 0;
+            double out_y = y < far_y ? far_y - y : y > near_y ? y - near_y : 0;
+            double out = out_x > out_y ? out_x : out_y;
+            double lit = boards_light(d);
+            if (inside) {
+                // Down from the far kerb: the far wall in courses of
+                // stone, fading into the dark; the side walls show as a
+                // wedge below each side kerb, a shade darker.
+                double down = (y - far_y) / hole_rows; // 0 at the far rim, 1 at the near
+                double side = (x - left < right - x ? x - left : right - x) / (right - left);
+                double fade = 1 - down;
+                fade = fade < 0 ? 0 : fade;
+                double b = boards_light(far_d) * 1.05 * pow(fade, 1.5);
+                int course_rows = hole_rows > 12 ? 3 : 2;
+                int rows_down = (int)(y - far_y);
+                if (rows_down % course_rows == course_rows - 1) {
+                    b *= 0.6; // the mortar between courses
+                }
+                if (side < 0.12 * (1 - down)) {
+                    b *= 0.6; // a side wall
+                }
+                if (near_y - y < 1.2) {
+                    b = 0; // under the near kerb, the dark of the pit
+                }
+                colour = shade(RAMP_STONE, b);
+            } else if (out < KERB_PX) {
+                // The kerb: its top lit, its outer edge a dark joint.
+                colour = shade(RAMP_STONE, lit * (out < KERB_PX - 0.8 ? 0.95 : 0.55));
+                if (out_y > 0 && y > near_y) {
+                    colour = shade(RAMP_STONE, lit * (out < 1 ? 1.05 : 0.6));
                 }
             }
             image_set(img, p.x + i, p.y + j, colour);
@@ -279,7 +306,7 @@ image boards_draw_doors() {
             }
         }
         if (square.pit.w != 0) {
-            draw_pit(img, square.pit);
+            draw_pit(img, square.pit, square.d);
         }
     }
     draw_panels(img);

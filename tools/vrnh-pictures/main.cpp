@@ -1,7 +1,7 @@
 // vrnh-pictures: draws the ten pictures of the game into a directory, and
 // on request a contact sheet of the maze boards and sample views.
 //
-//   vrnh-pictures [--contact-sheet FILE] [DIRECTORY]
+//   vrnh-pictures [--contact-sheet FILE] [--measure] [DIRECTORY]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,23 +9,26 @@
 #include "pictures.h"
 
 static int usage() {
-    fprintf(stderr, "usage: vrnh-pictures [--contact-sheet FILE] [DIRECTORY]\n");
+    fprintf(stderr, "usage: vrnh-pictures [--contact-sheet FILE] [--measure] [DIRECTORY]\n");
     return 2;
 }
 
 int main(int argc, char **argv) {
     const char *directory = NULL;
     const char *sheet = NULL;
+    bool measure = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--contact-sheet") == 0 && i + 1 < argc) {
             sheet = argv[++i];
+        } else if (strcmp(argv[i], "--measure") == 0) {
+            measure = true;
         } else if (argv[i][0] != '-' && directory == NULL) {
             directory = argv[i];
         } else {
             return usage();
         }
     }
-    if (directory == NULL && sheet == NULL) {
+    if (directory == NULL && sheet == NULL && !measure) {
         return usage();
     }
 
@@ -50,6 +53,9 @@ int main(int argc, char **argv) {
         }
     }
     if (sheet != NULL && !sheet_write(sheet, pictures, palette)) {
+        return 1;
+    }
+    if (measure && !sheet_measure(pictures, palette)) {
         return 1;
     }
     return 0;

@@ -107,6 +107,7 @@ image boards_draw_spare(); // set1D
 uint8_t boards_floor_pixel(int sx, int sy);
 double boards_light(double d);
 double boards_floor_depth(double y);
+double boards_floor_row(double d); // the pixel edge where the floor is at distance d
 void boards_floor_span(double d, double *x0, double *x1);
 
 image screen_logo();
@@ -114,8 +115,16 @@ image screen_title();
 image screen_menu();
 image screen_credits();
 
+// The screen row of the horizon: the ceiling is drawn above it, the floor
+// below.
+constexpr double BOARDS_HORIZON_Y = 81;
+
 // The contact sheet: each board with its pieces outlined and named, and
 // views composed by the maze view from sample squares.
 bool sheet_write(const std::string &path, const image boards[5], const rgb palette[256]);
+// Prints, for every view of the sheet, the isolated pixels of its ceiling
+// and floor, and names every piece that holds the key where it must be
+// solid; false when one does.
+bool sheet_measure(const image boards[5], const rgb palette[256]);
 
 #endif

@@ -56,28 +56,32 @@ static void title_text(image &img, int cx, int y, const char *text, int scale) {
 
 image screen_logo() {
     image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
-    // The team's mark: a helm in a ring.
-    const int cx = 160, cy = 72;
-    for (int y = cy - 44; y <= cy + 44; y++) {
-        for (int x = cx - 44; x <= cx + 44; x++) {
-            double r = hypot(x - cx, y - cy);
-            if (r <= 42 && r >= 37) {
-                image_set(img, x, y, shade(RAMP_GOLD, r > 40 ? 0.6 : 0.9));
+    // The team's mark: a helm in a ring. Distances are taken from pixel
+    // centres about a centre between pixels, so that the ring and the helm
+    // are symmetric and the ring is smooth on its axes too.
+    const double cx = 160, cy = 72;
+    for (int y = (int)cy - 44; y <= (int)cy + 44; y++) {
+        for (int x = (int)cx - 44; x <= (int)cx + 44; x++) {
+            double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            double r = hypot(px, py);
+            if (r < 41.5 && r >= 36.5) {
+                image_set(img, x, y, shade(RAMP_GOLD, r > 39.5 ? 0.6 : 0.9));
             }
             // the helm: a dome over a brow, a slit for the eyes, cheeks
-            double dx = fabs(x - cx + 0.5);
-            bool dome = y < cy && hypot(x - cx + 0.5, y - cy) < 24;
-            bool face = y >= cy && y < cy + 22 && dx < 24 - (y - cy) * 0.35;
-            bool slit = y >= cy + 2 && y < cy + 6 && dx < 18 && dx > 2;
-            bool nose = y >= cy && y < cy + 16 && dx <= 2;
+            double dx = fabs(px);
+            bool dome = py < 0 && hypot(px, py) < 24;
+            bool face = py >= 0 && py < 22 && dx < 24 - py * 0.35;
+            bool slit = py >= 2 && py < 6 && dx < 18 && dx > 2;
+            bool nose = py >= 0 && py < 16 && dx <= 2;
             if ((dome || face) && !slit) {
-                double b = 0.45 + 0.4 * (1 - (x - cx + 24) / 48.0);
+                double b = 0.45 + 0.4 * (1 - (px + 24) / 48.0);
                 if (nose) {
                     b = 0.95;
                 }
                 image_set(img, x, y, shade(RAMP_IRON, b));
             }
-            if (y == cy - 1 && dx < 24) {
+            // the brow band, as wide as the helm at its row
+            if (py >= -1 && py < 0 && hypot(px, py) < 24) {
                 image_set(img, x, y, shade(RAMP_GOLD, 0.8));
             }
         }
@@ -113,16 +117,36 @@ image screen_menu() {
     }
     text_draw(img, bx + bw + 4, by + 3, "PLAY", 1, shade(RAMP_GOLD, 0.95));
 
-    plate(img, 40, 84, 240, 76, RAMP_IRON, 0.16);
-    text_centred(img, 160, 94, "KEYS", 2, shade(RAMP_GOLD, 0.9), COL_BLACK);
-    text_draw(img, 60, 116, "ENTER", 1, COL_WHITE);
-    text_draw(img, 120, 116, "PLAY", 1, COL_GREY_LIGHT);
-    text_draw(img, 60, 128, "ESC", 1, COL_WHITE);
-    text_draw(img, 120, 128, "QUIT", 1, COL_GREY_LIGHT);
-    text_draw(img, 60, 140, "KEYPAD", 1, COL_WHITE);
-    text_draw(img, 120, 140, "WALK AND TURN", 1, COL_GREY_LIGHT);
-
-    text_centred(img, 160, 180, "CLICK PLAY OR PRESS ENTER", 1, COL_GREY_LIGHT, COL_BLACK);
+    // Every control of the game, in the maze and here.
+    struct key_line {
+        const char *key; // NULL: a heading over the lines that follow
+        const char *action;
+    };
+    static const key_line keys[] = {
+        {"ENTER", "START A GAME"},
+        {"ESC", "CREDITS, THEN QUIT"},
+        {NULL, "IN THE MAZE, WITH NUM LOCK OFF"},
+        {"KEYPAD 4 5 6", "TURN LEFT, STEP, TURN RIGHT"},
+        {"KEYPAD 1 2 3", "STEP LEFT, BACK, RIGHT"},
+        {"LEFT CLICK", "THE KEYPAD, A DOOR BUTTON"},
+        {"MIDDLE CLICK", "INVENTORY, AND BACK"},
+        {"ESC", "LEAVE FOR THIS MENU"},
+        {"F12", "SCREENSHOT, ANY TIME"},
+    };
+    const int top = 70, line_h = 12;
+    const int lines = (int)(sizeof(keys) / sizeof(keys[0]));
+    plate(img, 12, top, 296, lines * line_h + 14, RAMP_IRON, 0.16);
+    int y = top + 8;
+    for (const key_line &k : keys) {
+        if (k.key == NULL) {
+            text_draw(img, 24, y, k.action, 1, shade(RAMP_GOLD, 0.9));
+        } else {
+            text_draw(img, 24, y, k.key, 1, COL_WHITE);
+            text_draw(img, 116, y, k.action, 1, COL_GREY_LIGHT);
+        }
+        y += line_h;
+    }
+    static_assert(70 + 9 * 12 + 14 < VISIBLE_H, "the key panel shows at the default height");
     return img;
 }
 

@@ -2,7 +2,10 @@
 // outlined and named, and views composed by the game's own maze view from
 // sample squares around the party.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "game.h"
 
 #include "pictures.h"
 
@@ -193,8 +196,108 @@ static SDL_Surface *surface_of(const image &img, const rgb palette[256], bool ke
     return surface;
 }
 
+// A walk up the corridor to the pit of the built-in level 0, one view per
+// step, the board sets alternating as they do in play; then places of that
+// level seen from both sets, where seams between pieces and the far end
+// show most.
+struct level_view {
+    const char *name;
+    coordinates place;
+};
+
+static const coordinates walk_start = {10, 18, 0, CFACING_NORTH, CMOTION_STANDING};
+constexpr int WALK_STEPS = 8;
+
+static const level_view places[] = {
+    {"ROOM 16,18 N", {16, 18, 0, CFACING_NORTH, CMOTION_STANDING}},
+    {"WALL 8,11 S", {8, 11, 0, CFACING_SOUTH, CMOTION_STANDING}},
+    {"WALL 8,12 S", {8, 12, 0, CFACING_SOUTH, CMOTION_STANDING}},
+    {"PIT 10,10 N", {10, 10, 0, CFACING_NORTH, CMOTION_STANDING}},
+};
+
+constexpr int SAMPLES = (int)(sizeof(samples) / sizeof(samples[0]));
+constexpr int PLACES = (int)(sizeof(places) / sizeof(places[0]));
+constexpr int VIEWS = SAMPLES + WALK_STEPS + 2 * PLACES;
+
+struct composed {
+    char name[32];
+    bool alternate; // drawn from the first board set
+    image view;
+    image shows_background; // 1 where no piece covers the background
+};
+
+static image screen_view() {
+    image view = image_new(GFX_VIEW_W, GFX_VIEW_H, COL_BLACK);
+    for (int y = 0; y < GFX_VIEW_H; y++) {
+        memcpy(&view.pixels[(size_t)y * GFX_VIEW_W],
+               (uint8_t *)screen->pixels + (GFX_VIEW_Y + y) * screen->pitch + GFX_VIEW_X,
+               GFX_VIEW_W);
+    }
+    return view;
+}
+
+// A background board of nothing but the key colour, which no piece draws:
+// what of it is left in a view is where the background shows.
+static SDL_Surface *key_background;
+
+// The maze view as gfx_render_maze draws it into the 8-bit screen, and
+// where in it the background shows.
+static void render_view(composed &out) {
+    SDL_FillRect(screen, NULL, COL_BLACK);
+    gfx_render_maze();
+    out.view = screen_view();
+    SDL_Surface *backgrounds[2] = {gfx_data_table[RSC_BOARD1A].buffer,
+                                   gfx_data_table[RSC_BOARD2A].buffer};
+    gfx_data_table[RSC_BOARD1A].buffer = gfx_data_table[RSC_BOARD2A].buffer = key_background;
+    SDL_FillRect(screen, NULL, COL_BLACK);
+    gfx_render_maze();
+    out.shows_background = screen_view();
+    gfx_data_table[RSC_BOARD1A].buffer = backgrounds[0];
+    gfx_data_table[RSC_BOARD2A].buffer = backgrounds[1];
+    for (uint8_t &pixel : out.shows_background.pixels) {
+        pixel = pixel == COL_KEY;
+    }
+}
+
+static void compose_all(composed views[VIEWS]) {
+    static sample_level level;
+    int n = 0;
+    for (const sample &s : samples) {
+        sample_build(level, s);
+        maps_table[0] = &level.level;
+        team.map = maps_table[0];
+        team.position = {1, 4, 0, CFACING_NORTH, CMOTION_STANDING};
+        draw_alternate = s.alternate;
+        snprintf(views[n].name, sizeof(views[n].name), "%s", s.name);
+        views[n].alternate = draw_alternate;
+        render_view(views[n++]);
+    }
+    map_load_default_maps();
+    team.map = maps_table[0];
+    team.position = walk_start;
+    draw_alternate = true;
+    for (int step = 0; step < WALK_STEPS; step++) {
+        snprintf(views[n].name, sizeof(views[n].name), "WALK %d,%d SET %d", team.position.x,
+                 team.position.y, draw_alternate ? 1 : 2);
+        views[n].alternate = draw_alternate;
+        render_view(views[n++]);
+        team.position.y--;
+        draw_alternate = !draw_alternate;
+    }
+    for (const level_view &place : places) {
+        for (int set = 1; set <= 2; set++) {
+            team.position = place.place;
+            draw_alternate = set == 1;
+            snprintf(views[n].name, sizeof(views[n].name), "%s SET %d", place.name, set);
+            views[n].alternate = draw_alternate;
+            render_view(views[n++]);
+        }
+    }
+    map_release_default_maps();
+}
+
 // The views, each drawn by gfx_render_maze into an 8-bit screen.
-static bool compose_views(const image boards[5], const rgb palette[256], image views[]) {
+static bool compose_views(const image boards[5], const rgb palette[256], composed views[VIEWS]) {
     SDL_Surface *surfaces[5] = {};
     bool ok = true;
     for (int r = RSC_BOARD1A; r <= RSC_BOARD1C; r++) {
@@ -207,32 +310,27 @@ static bool compose_views(const image boards[5], const rgb palette[256], image v
                              palette, false)
                 : NULL;
     ok = ok && screen != NULL;
-    p_map saved_map = maps_table[0];
+    key_background =
+        ok ? surface_of(image_new(PICTURE_W, PICTURE_H, COL_KEY), palette, false) : NULL;
+    ok = ok && key_background != NULL;
+    p_map saved_maps[2] = {maps_table[0], maps_table[1]};
     team_set saved_team = team;
     bool saved_alternate = draw_alternate;
-    static sample_level level;
-    for (size_t v = 0; ok && v < sizeof(samples) / sizeof(samples[0]); v++) {
-        sample_build(level, samples[v]);
-        maps_table[0] = &level.level;
-        team.map = maps_table[0];
-        team.position = {1, 4, 0, CFACING_NORTH, CMOTION_STANDING};
-        draw_alternate = samples[v].alternate;
-        SDL_FillRect(screen, NULL, COL_BLACK);
-        gfx_render_maze();
-        views[v] = image_new(GFX_VIEW_W, GFX_VIEW_H, COL_BLACK);
-        for (int y = 0; y < GFX_VIEW_H; y++) {
-            memcpy(&views[v].pixels[(size_t)y * GFX_VIEW_W],
-                   (uint8_t *)screen->pixels + (GFX_VIEW_Y + y) * screen->pitch + GFX_VIEW_X,
-                   GFX_VIEW_W);
-        }
+    if (ok) {
+        compose_all(views);
     }
     draw_alternate = saved_alternate;
     team = saved_team;
-    maps_table[0] = saved_map;
+    maps_table[0] = saved_maps[0];
+    maps_table[1] = saved_maps[1];
     if (screen != NULL) {
         SDL_FreeSurface(screen);
     }
     screen = saved_screen;
+    if (key_background != NULL) {
+        SDL_FreeSurface(key_background);
+        key_background = NULL;
+    }
     for (int r = RSC_BOARD1A; r <= RSC_BOARD1C; r++) {
         gfx_data_table[r].buffer = NULL;
         if (surfaces[r] != NULL) {
@@ -245,19 +343,144 @@ static bool compose_views(const image boards[5], const rgb palette[256], image v
     return ok;
 }
 
+// ------------------------------------------------------------- the measure
+
+// A pixel stands out alone when its brightness differs by more than this
+// from each of its eight neighbours: dirt to the eye on a flat surface.
+constexpr int ISOLATED_STEP = 8;
+
+static int luma(const rgb palette[256], uint8_t index) {
+    const rgb &c = palette[index];
+    return (2 * c.r + 5 * c.g + c.b) / 8;
+}
+
+static bool isolated(const image &view, const rgb palette[256], int x, int y) {
+    int own = luma(palette, image_get(view, x, y));
+    for (int dy = -1; dy <= 1; dy++) {
+        for (int dx = -1; dx <= 1; dx++) {
+            if ((dx != 0 || dy != 0) &&
+                abs(luma(palette, image_get(view, x + dx, y + dy)) - own) <= ISOLATED_STEP) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Isolated pixels where the view shows the background board: the ceiling
+// above the horizon, the floor below it.
+static void count_isolated(const composed &c, const rgb palette[256], int *ceiling, int *floor) {
+    *ceiling = *floor = 0;
+    const image &view = c.view;
+    for (int y = 1; y < view.h - 1; y++) {
+        for (int x = 1; x < view.w - 1; x++) {
+            if (!image_get(c.shows_background, x, y) || !isolated(view, palette, x, y)) {
+                continue;
+            }
+            if (GFX_VIEW_Y + y < BOARDS_HORIZON_Y) {
+                (*ceiling)++;
+            } else {
+                (*floor)++;
+            }
+        }
+    }
+}
+
+static int keyed_in(const image &board, int x, int y, int w, int h) {
+    int keyed = 0;
+    for (int j = y; j < y + h; j++) {
+        for (int i = x; i < x + w; i++) {
+            keyed += image_get(board, i, j) == COL_KEY;
+        }
+    }
+    return keyed;
+}
+
+static void report_keyed(int keyed, const char *board, const char *what, const gfx_maze_square &s,
+                         int *faults) {
+    if (keyed > 0) {
+        printf("FAULT %s: %s of (%d, %d) has %d key pixels\n", board, what, s.l, s.d, keyed);
+        (*faults)++;
+    }
+}
+
+// Pieces that must be solid: a face straight ahead, every door frame,
+// panel and pit, the button. Returns how many hold the key somewhere.
+static int check_solid_pieces(const image boards[5]) {
+    int faults = 0;
+    for (int set = 0; set < 2; set++) {
+        const image &walls = boards[set == 0 ? RSC_BOARD1B : RSC_BOARD2B];
+        for (const gfx_maze_square &s : gfx_maze_squares) {
+            for (const gfx_piece *p = s.wall; s.l == 0 && p->w != 0; p++) {
+                report_keyed(keyed_in(walls, p->x, p->y, p->w, p->h), set == 0 ? "set1B" : "set2B",
+                             "wall", s, &faults);
+            }
+        }
+    }
+    const image &doors = boards[RSC_BOARD1C];
+    for (const gfx_maze_square &s : gfx_maze_squares) {
+        for (const gfx_piece *p = s.frame; p->w != 0; p++) {
+            report_keyed(keyed_in(doors, p->x, p->y, p->w, p->h), "set1C", "frame", s, &faults);
+        }
+        for (int stage = 0; s.panel_rows != PANEL_NONE && stage < GFX_DOOR_STAGES; stage++) {
+            const gfx_panel_row &rows = gfx_panel_table[stage][s.panel_rows];
+            report_keyed(keyed_in(doors, s.panel_x, rows.y, s.panel_w, rows.h), "set1C", "panel", s,
+                         &faults);
+        }
+        if (s.pit.w != 0) {
+            report_keyed(keyed_in(doors, s.pit.x, s.pit.y, s.pit.w, s.pit.h), "set1C", "pit", s,
+                         &faults);
+        }
+    }
+    const gfx_piece &b = gfx_button_piece;
+    if (keyed_in(doors, b.x, b.y, b.w, b.h) > 0) {
+        printf("FAULT set1C: the door button has key pixels\n");
+        faults++;
+    }
+    return faults;
+}
+
+bool sheet_measure(const image boards[5], const rgb palette[256]) {
+    static composed views[VIEWS];
+    if (!compose_views(boards, palette, views)) {
+        return false;
+    }
+    int faults = check_solid_pieces(boards);
+    int total_ceiling = 0, total_floor = 0;
+    printf("isolated pixels (brighter or darker by more than %d than all eight neighbours):\n",
+           ISOLATED_STEP);
+    for (int v = 0; v < VIEWS; v++) {
+        int ceiling, floor;
+        count_isolated(views[v], palette, &ceiling, &floor);
+        int keyed = keyed_in(views[v].view, 0, 0, GFX_VIEW_W, GFX_VIEW_H);
+        printf("  %-20s ceiling %4d  floor %4d\n", views[v].name, ceiling, floor);
+        if (keyed > 0) {
+            printf("FAULT %s: %d key pixels in the composed view\n", views[v].name, keyed);
+            faults++;
+        }
+        total_ceiling += ceiling;
+        total_floor += floor;
+    }
+    printf("  %-20s ceiling %4d  floor %4d\n", "ALL VIEWS", total_ceiling, total_floor);
+    printf("%d faults\n", faults);
+    return faults == 0;
+}
+
 bool sheet_write(const std::string &path, const image boards[5], const rgb palette[256]) {
-    const int samples_n = (int)(sizeof(samples) / sizeof(samples[0]));
-    image views[sizeof(samples) / sizeof(samples[0])];
+    static composed views[VIEWS];
     if (!compose_views(boards, palette, views)) {
         return false;
     }
     const int gap = 12, label_h = FONT_H + 4;
     const int per_row = 4;
     const int boards_w = 3 * PICTURE_W + 4 * gap;
-    const int views_rows = (samples_n + per_row - 1) / per_row;
+    const int walk_rows = (WALK_STEPS + per_row - 1) / per_row;
+    const int sample_rows = (SAMPLES + per_row - 1) / per_row;
+    const int place_rows = (2 * PLACES + per_row - 1) / per_row;
+    const int view_rows = sample_rows + walk_rows + place_rows;
     const int width = boards_w;
     const int height =
-        gap + 2 * (label_h + PICTURE_H + gap) + views_rows * (label_h + GFX_VIEW_H + gap);
+        gap + 2 * (label_h + PICTURE_H + gap) + view_rows * (label_h + GFX_VIEW_H + gap);
     image sheet = image_new(width, height, COL_SHEET_BACK);
 
     const image marked[5] = {marked_background(boards[0]), marked_background(boards[1]),
@@ -272,11 +495,18 @@ bool sheet_write(const std::string &path, const image boards[5], const rgb palet
     }
     int top = gap + 2 * (label_h + PICTURE_H + gap);
     int view_gap = (width - per_row * GFX_VIEW_W) / (per_row + 1);
-    for (int v = 0; v < samples_n; v++) {
-        int x = view_gap + (v % per_row) * (GFX_VIEW_W + view_gap);
-        int y = top + (v / per_row) * (label_h + GFX_VIEW_H + gap);
-        text_draw(sheet, x, y, samples[v].name, 1, COL_WHITE);
-        image_paste(sheet, views[v], x, y + label_h);
+    // Each group starts a row of its own: the walk reads left to right.
+    const int group_start[] = {0, SAMPLES, SAMPLES + WALK_STEPS, VIEWS};
+    int row = 0;
+    for (int g = 0; g < 3; g++) {
+        for (int v = group_start[g]; v < group_start[g + 1]; v++) {
+            int k = v - group_start[g];
+            int x = view_gap + (k % per_row) * (GFX_VIEW_W + view_gap);
+            int y = top + (row + k / per_row) * (label_h + GFX_VIEW_H + gap);
+            text_draw(sheet, x, y, views[v].name, 1, COL_WHITE);
+            image_paste(sheet, views[v].view, x, y + label_h);
+        }
+        row += (group_start[g + 1] - group_start[g] + per_row - 1) / per_row;
     }
     return png_write(path, sheet, palette);
 }
