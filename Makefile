@@ -33,15 +33,15 @@ test: build
 	$(MAKE) --no-print-directory asan-tests
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
-# The unit tests once more, built with address and undefined-behaviour
-# sanitizers.
+# The unit tests and the level tool's tests once more, built with address
+# and undefined-behaviour sanitizers.
 asan-tests: setup
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) \
 	    -DVRNH_SANITIZE=ON -DVRNH_BENCH=OFF -DVRNH_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vrnh_unit_tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vrnh_unit_tests vrnh-map
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --output-on-failure -j $(JOBS) -L unit
+	    ctest --output-on-failure -j $(JOBS) -L '^(unit|tool)$$'
 
 # The level and team readers under libFuzzer with address and
 # undefined-behaviour sanitizers (clang, build-fuzz/); fails on any crash,

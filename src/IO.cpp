@@ -32,33 +32,77 @@ void IO_reset() {
 }
 
 // A window close or an activation change is no input for a screen: the
-// flushes that drop input keep them queued. SDL 1.2 also empties its whole
-// queue whenever the state of an event type changes, not only the events
-// of that type, so those two kinds are taken out first and put back after.
+// flushes that drop input keep them. SDL 1.2 empties its whole queue
+// whenever the state of an event type changes, not only the events of that
+// type, and pumps the window system while it does so; the events already
+// queued are taken out first, and those the pump brings in meanwhile are
+// caught by an event filter before they reach the queue. All are put back
+// in their order once the queue is empty.
+static const int IO_KEPT_EVENTS = 32;
+
 struct window_events {
-    SDL_Event events[32];
+    SDL_Event events[IO_KEPT_EVENTS];
     int count;
 };
 
+static bool is_window_event(const SDL_Event *event) {
+    return event->type == SDL_QUIT || event->type == SDL_ACTIVEEVENT;
+}
+
+// A quit ends everything, so once the record is full a quit still takes
+// the last place: what came after it no longer matters.
+static void window_events_keep(window_events *kept, const SDL_Event *event) {
+    if (kept->count < IO_KEPT_EVENTS) {
+        kept->events[kept->count++] = *event;
+    } else if (event->type == SDL_QUIT) {
+        kept->events[IO_KEPT_EVENTS - 1] = *event;
+    }
+}
+
 static void window_events_take(window_events *kept) {
-    kept->count =
-        SDL_PeepEvents(kept->events, 32, SDL_GETEVENT, SDL_QUITMASK | SDL_ACTIVEEVENTMASK);
+    kept->count = SDL_PeepEvents(kept->events, IO_KEPT_EVENTS, SDL_GETEVENT,
+                                 SDL_QUITMASK | SDL_ACTIVEEVENTMASK);
+    if (kept->count < 0) {
+        kept->count = 0;
+    }
 }
 
 static void window_events_put_back(window_events *kept) {
     for (int i = 0; i < kept->count; i++) {
         SDL_PushEvent(&kept->events[i]);
     }
+    kept->count = 0;
+}
+
+// The record the filter fills while SDL drains; NULL outside a drain.
+static window_events *window_events_kept = NULL;
+static SDL_EventFilter window_events_previous_filter = NULL;
+
+static int window_events_filter(const SDL_Event *event) {
+    if (window_events_kept != NULL && is_window_event(event)) {
+        window_events_keep(window_events_kept, event);
+        return 0;
+    }
+    return window_events_previous_filter == NULL || window_events_previous_filter(event);
 }
 
 static void IO_event_state(Uint8 type, int state) {
     window_events kept;
     window_events_take(&kept);
+    window_events_previous_filter = SDL_GetEventFilter();
+    window_events_kept = &kept;
+    SDL_SetEventFilter(window_events_filter);
     SDL_EventState(type, state);
+    SDL_SetEventFilter(window_events_previous_filter);
+    window_events_kept = NULL;
     window_events_put_back(&kept);
 }
 
 // ----------------------------------------------------------------- keyboard
+
+// Keys whose release was taken after their press in the pass that is
+// running: the release takes effect once the screen has seen the press.
+static bool key_release_due[SDLK_LAST];
 
 static void key_events(int state) {
     IO_event_state(SDL_KEYDOWN, state);
@@ -82,10 +126,11 @@ void IO_key_reset() {
     info(IO_MODULE, "resetting keyboard..");
     key_events(SDL_IGNORE);
     IO_key_release();
-    if (keys != NULL) {
-        for (int key = 0; key < SDLK_LAST; key++) {
+    for (int key = 0; key < SDLK_LAST; key++) {
+        if (keys != NULL) {
             keys[key] = 0;
         }
+        key_release_due[key] = false;
     }
     mods = KMOD_NONE;
     SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
@@ -101,9 +146,34 @@ void IO_key_get_status() {
     mods = SDL_GetModState();
 }
 
-void IO_key_event() {
+static bool key_in_table(SDLKey key) {
+    return (int)key >= 0 && (int)key < SDLK_LAST;
+}
+
+void IO_key_event(const SDL_KeyboardEvent *event) {
     IO_key_get_status();
     current_key = SDLK_UNKNOWN;
+    if (event == NULL) {
+        return;
+    }
+    // SDL writes its key-state table when it pumps, so a release pumped
+    // with its press has cleared the entry before the press is taken: the
+    // press the event names is held until a test takes it. The modifiers
+    // are those of the event, not those left after every pumped event.
+    mods = (SDLMod)event->keysym.mod;
+    const SDLKey key = event->keysym.sym;
+    if (keys != NULL && key_in_table(key)) {
+        keys[key] = 1;
+        key_release_due[key] = false;
+    }
+}
+
+void IO_key_up(const SDL_KeyboardEvent *event) {
+    IO_key_release();
+    const SDLKey key = event->keysym.sym;
+    if (key_in_table(key)) {
+        key_release_due[key] = true;
+    }
 }
 
 // Whether `key` is down in the key-state table. A key outside the table,
@@ -182,8 +252,16 @@ void IO_mouse_init() {
     mouse.old_y = mouse.y;
 }
 
+// Buttons pressed in the pass that is running, and whether a release came
+// after such a press: a press reaches the screen once even when its release
+// came in the same pass, and the release takes effect after that.
+static uint8_t mouse_pressed_in_pass = 0;
+static bool mouse_release_due = false;
+
 void IO_mouse_reset() {
     mouse_events(SDL_IGNORE);
+    mouse_pressed_in_pass = 0;
+    mouse_release_due = false;
     IO_mouse_buttons_release();
     SDL_ShowCursor(SDL_ENABLE);
 }
@@ -198,7 +276,8 @@ void IO_mouse_get_status(const SDL_MouseMotionEvent *event) {
     mouse.old_y = mouse.y;
     mouse.x = event->x;
     mouse.y = event->y;
-    mouse.buttons = event->state;
+    // A motion after a quick click reports the button up already.
+    mouse.buttons = (uint8_t)(event->state | mouse_pressed_in_pass);
 }
 
 // SDL numbers buttons from 1; `buttons` holds eight of them.
@@ -211,7 +290,18 @@ void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event) {
     // A button number beyond the mask would shift past its width; such a
     // press keeps its position but sets no bit.
     if (event->button >= 1 && event->button <= IO_MOUSE_BUTTONS) {
-        mouse.buttons = (uint8_t)(mouse.buttons | (1u << (event->button - 1)));
+        const uint8_t bit = (uint8_t)(1u << (event->button - 1));
+        mouse.buttons = (uint8_t)(mouse.buttons | bit);
+        mouse_pressed_in_pass = (uint8_t)(mouse_pressed_in_pass | bit);
+        mouse_release_due = false;
+    }
+}
+
+void IO_mouse_button_up() {
+    if (mouse_pressed_in_pass != 0) {
+        mouse_release_due = true;
+    } else {
+        IO_mouse_buttons_release();
     }
 }
 
@@ -251,6 +341,24 @@ void IO_mouse_drop_pointer_if_moved() {
     }
 }
 
+// ------------------------------------------------------------ end of pass
+
+void IO_end_of_pass() {
+    for (int key = 0; key < SDLK_LAST; key++) {
+        if (key_release_due[key]) {
+            key_release_due[key] = false;
+            if (keys != NULL) {
+                keys[key] = 0;
+            }
+        }
+    }
+    if (mouse_release_due) {
+        mouse_release_due = false;
+        IO_mouse_buttons_release();
+    }
+    mouse_pressed_in_pass = 0;
+}
+
 // ----------------------------------------------------------------- flushing
 
 void IO_flush() {
@@ -262,11 +370,24 @@ void IO_flush() {
 }
 
 void IO_flush_events() {
+    // Every event taken here was pumped first, so a window event cannot
+    // slip past between the take and the drop.
     window_events kept;
-    window_events_take(&kept);
+    kept.count = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (is_window_event(&event)) {
+            window_events_keep(&kept, &event);
+        }
     }
+    window_events_put_back(&kept);
+}
+
+void IO_requeue_window_event(const SDL_Event *event) {
+    window_events kept;
+    window_events_take(&kept);
+    SDL_Event copy = *event;
+    SDL_PushEvent(&copy);
     window_events_put_back(&kept);
 }
 

@@ -40,7 +40,12 @@ void IO_key_init();
 void IO_key_reset();
 void IO_key_release();
 void IO_key_get_status();
-void IO_key_event();
+// A key press taken from the queue: reads the key state, and holds the
+// pressed key down until a test takes it (NULL only reads the state).
+void IO_key_event(const SDL_KeyboardEvent *event);
+// A key release taken from the queue; the key goes up in the key state at
+// the end of the main loop's pass, after the screen had its call.
+void IO_key_up(const SDL_KeyboardEvent *event);
 bool IO_complete_key_pressed(complete_key compkey);
 bool IO_keymod_pressed(SDLKey key, SDLMod mod);
 int IO_genkey_pressed(generic_key genkey);
@@ -50,6 +55,9 @@ bool IO_mod_pressed(SDLMod mod);
 void IO_mouse_init();
 void IO_mouse_reset();
 void IO_mouse_buttons_release();
+// A button release taken from the queue: at once, or at the end of the
+// pass when a press came in the same pass, so that the screen sees it.
+void IO_mouse_button_up();
 void IO_mouse_get_status(const SDL_MouseMotionEvent *event);
 void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event);
 bool IO_mouse_in_box(int x, int y, int width, int height);
@@ -62,9 +70,31 @@ void IO_mouse_set_pointer(void *pointer);
 // picture of our own, so that the system cursor shows at the next repaint.
 void IO_mouse_drop_pointer_if_moved();
 
+// The end of a main-loop pass: the releases held back for the screen's
+// call take effect.
+void IO_end_of_pass();
+
 void IO_flush();
 void IO_flush_events();
+// Puts a window event taken from the queue back, ahead of the window
+// events still queued.
+void IO_requeue_window_event(const SDL_Event *event);
 void IO_unsupported_event(const SDL_Event *event);
+
+// What an event taken from the queue means before any screen sees it, the
+// same in the main loop and in the timed wait: a window close ends the
+// program, F12 with no modifier takes a screenshot, and an activation
+// change pauses or wakes by the pause rule.
+enum IO_window_result : int32_t {
+    IO_WINDOW_NONE = 0, // not the window's: the caller acts on the event's type
+    IO_WINDOW_KEY = 1,  // a key press for the screen; the key state is read
+    // Done with here: the screenshot key, or an activation change that does
+    // not count.
+    IO_WINDOW_TAKEN = 2,
+    IO_WINDOW_PAUSE = 3, // iconified (or, with "--check-focus", any focus lost)
+    IO_WINDOW_WAKE = 4,  // restored (or focus back)
+};
+IO_window_result IO_window_event(const SDL_Event *event);
 
 // Waits `milliseconds` of unpaused time, or until a key or mouse button
 // press; true when the player cut the wait short (input is then flushed).

@@ -1,6 +1,7 @@
-// The timed wait of the blocking sequences (intro, credits, fades). It reads
-// the event queue itself, so the screenshot key, the window close and the
-// pause on loss of activity work here as in the main loop.
+// The timed wait of the blocking sequences (intro, credits, fades), and the
+// window-event rules it shares with the main loop: it reads the event
+// queue itself, so the screenshot key, the window close and the pause on
+// loss of activity work here as in the main loop.
 #include "IO.h"
 #include "core.h"
 #include "gfx.h"
@@ -10,8 +11,34 @@ static const char *const WAIT_MODULE = "core";
 // The resolution of a wait: the clock is read after each sleep.
 static const uint32_t WAIT_STEP_MS = 10;
 
+IO_window_result IO_window_event(const SDL_Event *event) {
+    switch (event->type) {
+    case SDL_QUIT:
+        fast_quit();
+    case SDL_KEYDOWN:
+        IO_key_event(&event->key);
+        // The screenshot key belongs to no screen. Only its own press is
+        // taken for it: the key-state table may already show an F12
+        // pumped after this event.
+        if (event->key.keysym.sym == SDLK_F12 && IO_keymod_pressed(SDLK_F12, KMOD_NONE)) {
+            gfx_save_screenshot();
+            return IO_WINDOW_TAKEN;
+        }
+        return IO_WINDOW_KEY;
+    case SDL_ACTIVEEVENT:
+        // Iconifying always counts; a focus change only with "--check-focus".
+        if (!(event->active.state & SDL_APPACTIVE) && !app_options.freeze_when_no_focus) {
+            return IO_WINDOW_TAKEN;
+        }
+        return event->active.gain ? IO_WINDOW_WAKE : IO_WINDOW_PAUSE;
+    default:
+        return IO_WINDOW_NONE;
+    }
+}
+
 bool IO_wait_until_event_or_time(uint32_t milliseconds) {
     bool paused = false;
+    SDL_Event loss = {};
     uint32_t start = SDL_GetTicks();
     uint32_t pause_start = start;
 
@@ -20,46 +47,48 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
     }
 
     for (;;) {
+        core_quit_if_signalled();
         SDL_Event event;
         while (SDL_PollEvent(NULL)) {
             SDL_WaitEvent(&event);
-            switch (event.type) {
-            case SDL_KEYDOWN:
-                IO_key_event();
-                if (IO_keymod_pressed(SDLK_F12, KMOD_NONE)) {
-                    gfx_save_screenshot();
-                    break;
+            const uint32_t now = SDL_GetTicks();
+            switch (IO_window_event(&event)) {
+            case IO_WINDOW_PAUSE:
+                // A second loss does not forget the first one's time.
+                if (!paused) {
+                    pause_start = now;
+                    paused = true;
+                    loss = event;
                 }
-                info(WAIT_MODULE, "wait loop aborted by user (key)");
-                IO_flush();
-                return true;
-            case SDL_MOUSEBUTTONDOWN:
-                info(WAIT_MODULE, "wait loop aborted by user (mouse button)");
-                IO_flush();
-                return true;
-            case SDL_QUIT:
-                fast_quit();
-            case SDL_ACTIVEEVENT:
-                if ((event.active.state & SDL_APPACTIVE) || app_options.freeze_when_no_focus) {
-                    uint32_t now = SDL_GetTicks();
-                    // Only a pause that began moves the start on: a gain
-                    // without its loss (focus changes come unpaired) must
-                    // neither stretch nor cut the wait, and a second loss
-                    // does not forget the first one's time.
-                    if (event.active.gain) {
-                        if (paused) {
-                            start += now - pause_start;
-                            paused = false;
-                        }
-                    } else if (!paused) {
-                        pause_start = now;
-                        paused = true;
-                    }
+                continue;
+            case IO_WINDOW_WAKE:
+                // Only a pause that began moves the start on: a gain
+                // without its loss (focus changes come unpaired) must
+                // neither stretch nor cut the wait.
+                if (paused) {
+                    start += now - pause_start;
+                    paused = false;
                 }
-                break;
-            default:
+                continue;
+            case IO_WINDOW_TAKEN:
+                continue;
+            case IO_WINDOW_KEY:
+            case IO_WINDOW_NONE:
                 break;
             }
+            if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) {
+                info(WAIT_MODULE, event.type == SDL_KEYDOWN
+                                      ? "wait loop aborted by user (key)"
+                                      : "wait loop aborted by user (mouse button)");
+                // Cut short while iconified: whoever reads the queue next
+                // must still learn that the window is away.
+                if (paused) {
+                    IO_requeue_window_event(&loss);
+                }
+                IO_flush();
+                return true;
+            }
+            // Anything else (releases, motion, joystick) is dropped.
         }
 
         SDL_Delay(WAIT_STEP_MS);

@@ -54,24 +54,33 @@ static FILE *lock_open(const char *path, bool for_writing) {
     return file;
 }
 
-// The process id at the start of the lock file's first line; 0 when there
-// is none. Only a positive id that fits a pid counts: kill() with 0 or a
+// The process id the lock file holds; 0 when it holds anything but one
+// decimal id and a line end, as the game writes it ("9t" is no lock of
+// pid 9). Only a positive id that fits a pid counts: kill() with 0 or a
 // negative id would test a whole process group.
 static pid_t lock_read_pid(FILE *file) {
-    char line[32];
-    if (fgets(line, sizeof line, file) == NULL) {
+    char content[32];
+    const size_t length = fread(content, 1, sizeof content - 1, file);
+    content[length] = '\0';
+    if (length < 2 || content[length - 1] != '\n') {
         return 0;
     }
-    char *end = NULL;
-    errno = 0;
-    long value = strtol(line, &end, 10);
-    if (end == line || errno == ERANGE || value <= 0 || value > INT_MAX) {
-        return 0;
+    long value = 0;
+    for (size_t i = 0; i + 1 < length; i++) {
+        if (content[i] < '0' || content[i] > '9') {
+            return 0;
+        }
+        value = value * 10 + (content[i] - '0');
+        if (value > INT_MAX) {
+            return 0;
+        }
     }
     return (pid_t)value;
 }
 
-// Stops here when the lock file names a live process.
+// Stops here when the lock file names a live process. Only "no such
+// process" makes a lock stale: a process of another user answers the
+// existence test with a refusal, and it runs all the same.
 static void lock_check(const char *path) {
     FILE *file = lock_open(path, false);
     if (file == NULL) {
@@ -79,7 +88,7 @@ static void lock_check(const char *path) {
     }
     pid_t pid = lock_read_pid(file);
     if (pid != 0) {
-        if (kill(pid, 0) == -1) {
+        if (kill(pid, 0) == -1 && errno == ESRCH) {
             infof(CORE_MODULE, "ignoring stale lockfile (pid %d)\n", (int)pid);
         } else {
             fprintf(stderr, "vrnh is already running (pid %d). Kill process or remove %s.\n",
@@ -91,6 +100,14 @@ static void lock_check(const char *path) {
     fclose(file);
 }
 
+static void lock_release();
+
+// Every exit removes our lock, also one that no teardown precedes: the X
+// library ends the process itself when the X server goes away.
+static void lock_release_at_exit() {
+    lock_release();
+}
+
 static void lock_take(const char *path) {
     FILE *file = lock_open(path, true);
     if (file == NULL) {
@@ -100,6 +117,10 @@ static void lock_take(const char *path) {
     }
     // The file is ours from here on, whether or not the id gets written.
     lock_owner = getpid();
+    static bool release_registered = false;
+    if (!release_registered) {
+        release_registered = atexit(lock_release_at_exit) == 0;
+    }
     fprintf(file, "%d\n", (int)lock_owner);
     fclose(file);
 }
@@ -114,12 +135,75 @@ static void lock_release() {
     lock_owner = 0;
 }
 
+// ------------------------------------------------------------------ signals
+
+// The stop signals, which end the game like a window close. SIGPIPE is
+// ignored: a log reader that went away is no reason to stop playing, and
+// the writes that fail are dropped.
+static const int CORE_STOP_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+static volatile sig_atomic_t stop_signal = 0;
+
+static void core_note_stop_signal(int signal_number) {
+    stop_signal = signal_number;
+}
+
+// SDL turns SIGINT and SIGTERM into a window close only while they are
+// left at their defaults; installed before SDL starts, ours are kept.
+static void core_signals_take() {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = core_note_stop_signal;
+    for (int signal_number : CORE_STOP_SIGNALS) {
+        sigaction(signal_number, &action, NULL);
+    }
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, NULL);
+}
+
+static void core_signals_give_back() {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    for (int signal_number : CORE_STOP_SIGNALS) {
+        sigaction(signal_number, &action, NULL);
+    }
+    sigaction(SIGPIPE, &action, NULL);
+    stop_signal = 0;
+}
+
+void core_quit_if_signalled() {
+    if (stop_signal != 0) {
+        fast_quit();
+    }
+}
+
+void core_open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor is this one, the lower ones being open.
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// ------------------------------------------------------ start-up, teardown
+
 void core_init() {
     if (access(core_lock_dir, F_OK) != 0) {
         fprintf(stderr, "Cannot access %s", core_lock_dir);
         exit(-1);
     }
 
+    // From before the lock is taken, a stop signal ends through the
+    // teardown, which removes the lock.
+    core_signals_take();
     char path[UTIL_TEXT_SIZE];
     lock_path(path);
     lock_check(path);
@@ -161,6 +245,8 @@ void core_reset() {
         SDL_ShowCursor(1);
     }
     lock_release();
+    // Only now: a signal before the lock is gone must still reach us.
+    core_signals_give_back();
 }
 
 void fast_quit() {

@@ -35,6 +35,14 @@ extern const char *core_lock_dir;
 void core_init();
 void core_reset();
 [[noreturn]] void fast_quit();
+// A hang-up, an interrupt, a quit or a termination signal is a window
+// close: the handler only notes it, and the places that read the event
+// queue end the program here, outside the signal.
+void core_quit_if_signalled();
+// Descriptors 0 to 2 that are closed are opened onto /dev/null, so that
+// nothing opened later (the X connection, a level file) takes their
+// place and receives the log lines. Runs before anything else is opened.
+void core_open_standard_descriptors();
 
 // ------------------------------------------------------ game handler stack
 
@@ -122,6 +130,8 @@ extern const core_dispatch_row core_dispatch_table[];
 // What the main loop keeps from one pass to the next.
 struct core_loop_state {
     SDL_Event event;                   // every event taken is written here: the last one stays
+    SDL_Event IO_event;                // what the screen gets: the last press, else the last move
+    bool new_IO_press;                 // this pass brought a key or button press
     bool paused;                       // the window was iconified (or lost focus)
     bool first;                        // the first pass calls the handler and draws anyway
     bool new_IO_event;                 // this pass brought a key, a real move or a press
@@ -131,7 +141,8 @@ struct core_loop_state {
 
 // Not paused, first pass to come, the game's dispatch table.
 void core_loop_begin(core_loop_state *state);
-// Takes every pending event into the input state and the pause rule.
+// Takes the pending events into the input state and the pause rule, up to
+// a second press for the screen, which waits for the next pass.
 void core_loop_drain(core_loop_state *state);
 // One frame: drain, timers, handler and draw when something is new, sleep.
 void core_loop_pass(core_loop_state *state);

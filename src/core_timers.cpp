@@ -83,16 +83,24 @@ bool timers_scheduler() {
     return result;
 }
 
-// One stage of a door's motion; true when the motion is over.
+// One stage of a door's motion; true when the motion is over. A stage with
+// no next one in the motion's direction (fully open, broken, or a value no
+// door can take) is held as it is and the motion ends there: a timer that
+// can never reach an end would fire and repaint for ever. Stages are only
+// compared, never computed with, outside 0 to 5.
 static bool timers_move_door(p_map_door door) {
+    const uint32_t stage = (uint32_t)door->stage;
     if (door->motion == DMOTION_CLOSING) {
-        if (door->stage == DOOR_CLOSED) {
+        if (stage == DOOR_CLOSED || stage > DOOR_BROKEN) {
             return true;
         }
-        door->stage = (door_stage)(door->stage - 1);
-    } else if (door->stage <= DOOR_NEARLY_OPENED) {
-        // Opening, or a door without motion: a broken door stays as it is.
-        door->stage = (door_stage)(door->stage + 1);
+        door->stage = (door_stage)(stage - 1);
+    } else {
+        // Opening, or a door without motion.
+        if (stage > DOOR_NEARLY_OPENED) {
+            return true;
+        }
+        door->stage = (door_stage)(stage + 1);
     }
     return door->stage == DOOR_CLOSED || door->stage == DOOR_OPENED;
 }

@@ -276,17 +276,32 @@ void map_release_default_maps();
 
 // --------------------------------------------------------- map file format
 
-// The 32-bit little-endian values of level and team files. A value not
+// The 32-bit little-endian values of level and team files. Each value not
 // written or read in full logs "write error" (module "game.map") and gives
-// false; an unread value reads as 0. Once a stream has hit its end or an
-// error, further reads give 0 and false without another line.
+// false; an unread value reads as 0. (The level reader itself reports a
+// file that falls short once and reads nothing after it.)
 bool map_file_write_value(FILE *out, uint32_t value);
 bool map_file_read_value(FILE *in, uint32_t *value);
-// Closes a file written with the above; true when every byte reached it
-// (a failure to flush logs "write error").
-bool map_file_close_written(FILE *out);
+// A level or team file to write whole or not at all (util_replace_open):
+// false, with "cannot save WHAT to file PATH" (and ": not a regular file"
+// when that is why) logged under `module`, when it cannot be begun.
+bool map_file_create(util_replacement *out, const char *datafile, const char *module,
+                     const char *what);
+// Closes and puts in place a file written with the above; true when every
+// byte reached it. A failure to flush, close or rename logs "write error"
+// unless a write already failed, and leaves the earlier file as it was.
+bool map_file_close_written(util_replacement *out);
+
+// Called for every problem the level reader logs, with the byte offset of
+// the value it was reading and the square (x, y) whose element it was
+// reading, or -1 and -1 outside the element block. The level tool sets it
+// to report each problem with its place; NULL otherwise.
+typedef void (*map_file_problem_hook)(const char *text, uint64_t offset, int32_t x, int32_t y);
+extern map_file_problem_hook map_file_problem_reporter;
 
 void map_save(const char *datafile, int32_t map_index);
+// map_save, telling whether the file now holds the whole map.
+bool map_save_written(const char *datafile, int32_t map_index);
 void map_load(const char *datafile, int32_t map_index);
 
 void map_save_element(FILE *out, map_element type, const void *data);

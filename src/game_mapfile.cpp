@@ -1,12 +1,18 @@
 // Level files: the binary image of one map, written and read field for
 // field. A level file may come from anyone, so the reader trusts no size,
 // length or count further than the rest of the file can hold, and a file
-// that falls short loads nothing at all.
+// that falls short loads nothing at all. It reads only what the header and
+// the counts call for, so its memory follows what the level holds, never
+// the size of the file; bytes after the last record are reported.
 //
-// map_load reads the whole file in one call and parses it from memory; the
-// public readers below take a stream, which the team file and the level
-// tool read around them. Both go through one parser over a `map_source`,
-// so every message and every bound check is the same either way.
+// map_load and the public readers below, which the team file and the level
+// tool read around, go through one parser over a `map_source`, so every
+// message and every bound check is the same either way. A stream that has
+// fallen short is reported once: every value after that is simply missing.
+//
+// A level is written to a new file beside its name and renamed over it
+// once complete, so a failed write leaves the earlier file whole.
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +21,8 @@
 #include "game.h"
 
 static const char *const MAP_MODULE = "game.map";
+
+map_file_problem_hook map_file_problem_reporter = NULL;
 
 // ------------------------------------------------------------ 32-bit values
 
@@ -29,60 +37,140 @@ bool map_file_write_value(FILE *out, uint32_t value) {
     return true;
 }
 
-// Where the parser takes its bytes from: a stream, or a whole file in
-// memory. `ended` is the memory's end-of-file: set by a read that asked
-// for more than was left, as a stream's is.
+static uint32_t value_of(const unsigned char bytes[4]) {
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
+           (uint32_t)bytes[3] << 24;
+}
+
+bool map_file_read_value(FILE *in, uint32_t *value) {
+    *value = 0;
+    unsigned char bytes[4];
+    if (fread(bytes, 1, sizeof bytes, in) != sizeof bytes) {
+        error(MAP_MODULE, "write error");
+        return false;
+    }
+    *value = value_of(bytes);
+    return true;
+}
+
+// Where the parser takes its bytes from. `size` and `at` are offsets in
+// the file: its size when the reading began and how far it has got.
+// `ended` is set by a read that found less than it asked for.
+// map_load reads the file through a window of its own (the file is its
+// own, so reading ahead does no harm): values then come from memory, a
+// call to the system per window. The public readers read the caller's
+// stream itself, which stays where the parser left it.
 struct map_source {
-    FILE *file; // NULL: `bytes`
-    const unsigned char *bytes;
+    FILE *file;
     uint64_t size;
     uint64_t at;
+    uint64_t value_at; // where the value being read began
     bool ended;
+    int32_t columns;       // of the level whose element block is read
+    int32_t square;        // index of the square being read; -1 outside the block
+    unsigned char *window; // NULL: read the stream itself
+    size_t window_size, window_at, window_end;
 };
 
+// A stream positioned anywhere; for anything but a regular file nothing is
+// left to read, which map_load refuses anyway.
 static map_source stream_source(FILE *in) {
-    return map_source{in, NULL, 0, 0, false};
+    map_source source = {in, 0, 0, 0, false, 0, -1, NULL, 0, 0, 0};
+    struct stat status;
+    off_t position = ftello(in);
+    if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode) && position >= 0 &&
+        position <= status.st_size) {
+        source.size = (uint64_t)status.st_size;
+        source.at = source.value_at = (uint64_t)position;
+    }
+    return source;
 }
 
 static bool source_ok(const map_source *in) {
-    return in->file != NULL ? !feof(in->file) && !ferror(in->file) : !in->ended;
+    return !in->ended && !ferror(in->file);
 }
 
 // Up to n bytes into `to`; how many there were.
 static size_t source_read(map_source *in, void *to, size_t n) {
-    if (in->file != NULL) {
-        return fread(to, 1, n, in->file);
+    in->value_at = in->at;
+    size_t got = 0;
+    if (in->window == NULL) {
+        got = fread(to, 1, n, in->file);
+    } else {
+        while (got < n) {
+            if (in->window_at == in->window_end) {
+                in->window_at = 0;
+                in->window_end = fread(in->window, 1, in->window_size, in->file);
+                if (in->window_end == 0) {
+                    break;
+                }
+            }
+            size_t take = in->window_end - in->window_at;
+            if (take > n - got) {
+                take = n - got;
+            }
+            memcpy((unsigned char *)to + got, in->window + in->window_at, take);
+            in->window_at += take;
+            got += take;
+        }
     }
-    const uint64_t left = in->size - in->at;
-    if (n > left) {
-        n = (size_t)left;
+    in->at += got;
+    if (got < n) {
         in->ended = true;
     }
-    memcpy(to, in->bytes + in->at, n);
-    in->at += n;
-    return n;
+    return got;
+}
+
+static uint64_t bytes_left(const map_source *in) {
+    return in->at < in->size ? in->size - in->at : 0;
+}
+
+// Every problem the reader finds goes through here: the log line, and the
+// level tool's reporter with the place in the file.
+static void reader_problem(const map_source *in, bool is_warning, const char *text) {
+    if (is_warning) {
+        warning(MAP_MODULE, text);
+    } else {
+        error(MAP_MODULE, text);
+    }
+    if (map_file_problem_reporter != NULL) {
+        bool in_square = in->square >= 0 && in->columns > 0;
+        map_file_problem_reporter(text, in->value_at, in_square ? in->square % in->columns : -1,
+                                  in_square ? in->square / in->columns : -1);
+    }
+}
+
+static void reader_problemf(const map_source *in, bool is_warning, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+static void reader_problemf(const map_source *in, bool is_warning, const char *format, ...) {
+    char text[UTIL_TEXT_SIZE];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    reader_problem(in, is_warning, text);
 }
 
 static bool read_value(map_source *in, uint32_t *value) {
     *value = 0;
-    // A stream that has already fallen short was reported once; every
-    // value after that is simply missing.
     if (!source_ok(in)) {
         return false;
     }
+    if (in->window != NULL && in->window_end - in->window_at >= 4) {
+        in->value_at = in->at;
+        *value = value_of(in->window + in->window_at);
+        in->window_at += 4;
+        in->at += 4;
+        return true;
+    }
     unsigned char bytes[4];
     if (source_read(in, bytes, sizeof bytes) != sizeof bytes) {
-        error(MAP_MODULE, "write error");
+        reader_problem(in, false, "write error");
         return false;
     }
-    *value = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
-             (uint32_t)bytes[3] << 24;
+    *value = value_of(bytes);
     return true;
-}
-
-bool map_file_read_value(FILE *in, uint32_t *value) {
-    map_source source = stream_source(in);
-    return read_value(&source, value);
 }
 
 static int32_t read_signed(map_source *in) {
@@ -91,34 +179,14 @@ static int32_t read_signed(map_source *in) {
     return (int32_t)value;
 }
 
-// What is left to read; for a stream 0 for anything but a regular file,
-// which map_load refuses anyway.
-static uint64_t bytes_left(const map_source *in) {
-    if (in->file == NULL) {
-        return in->size - in->at;
-    }
-    struct stat status;
-    if (fstat(fileno(in->file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return 0;
-    }
-    off_t position = ftello(in->file);
-    if (position < 0 || position >= status.st_size) {
-        return 0;
-    }
-    return (uint64_t)(status.st_size - position);
-}
-
 // Stops the reading of a damaged file: every later read finds the end and
 // delivers nothing, so the readers above unwind without inventing data,
-// and map_load sees the stream fall short.
+// and map_load sees the source fall short. A caller's stream is left at
+// its end as well.
 static void give_up(map_source *in) {
-    if (in->file != NULL) {
-        fseek(in->file, 0, SEEK_END);
-        (void)fgetc(in->file);
-    } else {
-        in->at = in->size;
-        in->ended = true;
-    }
+    in->ended = true;
+    fseek(in->file, 0, SEEK_END);
+    (void)fgetc(in->file);
 }
 
 // Whether `count` entries of at least `entry_bytes` each fit in the rest of
@@ -130,8 +198,9 @@ static bool fits(map_source *in, uint64_t count, uint64_t entry_bytes, const cha
     if (count * entry_bytes <= bytes_left(in)) {
         return true;
     }
-    errorf(MAP_MODULE, "%s of %llu does not fit in the rest of the file, map file is damaged", what,
-           (unsigned long long)count);
+    reader_problemf(in, false,
+                    "%s of %llu does not fit in the rest of the file, map file is damaged", what,
+                    (unsigned long long)count);
     give_up(in);
     return false;
 }
@@ -179,7 +248,7 @@ static char *read_text(map_source *in, const char *allocation_failure) {
         fatal(MAP_MODULE, allocation_failure);
     }
     if (length > 0 && source_read(in, text, length) != length) {
-        error(MAP_MODULE, "write error");
+        reader_problem(in, false, "write error");
         memset(text, 0, (size_t)length + 1);
     }
     return text;
@@ -282,9 +351,20 @@ void map_save_item_list(FILE *out, const list *item_list) {
                "list size doesn't match the number of items saved");
 }
 
-bool map_file_close_written(FILE *out) {
-    bool written = !ferror(out);
-    if (fclose(out) != 0 && written) {
+bool map_file_create(util_replacement *out, const char *datafile, const char *module,
+                     const char *what) {
+    bool not_regular = false;
+    if (util_replace_open(out, datafile, &not_regular)) {
+        return true;
+    }
+    errorf(module, "cannot save %s to file %s%s", what, datafile != NULL ? datafile : "(null)",
+           not_regular ? ": not a regular file" : "");
+    return false;
+}
+
+bool map_file_close_written(util_replacement *out) {
+    bool written = !ferror(out->file);
+    if (!util_replace_commit(out) && written) {
         error(MAP_MODULE, "write error");
         written = false;
     }
@@ -292,16 +372,20 @@ bool map_file_close_written(FILE *out) {
 }
 
 void map_save(const char *datafile, int32_t map_index) {
+    map_save_written(datafile, map_index);
+}
+
+bool map_save_written(const char *datafile, int32_t map_index) {
     infof(MAP_MODULE, "saving map #%d..", (int)map_index);
     if (map_index < 0 || map_index >= MAPS_COUNT || maps_table[map_index] == NULL) {
         fatal(MAP_MODULE, "attempting to save a NULL map");
     }
     const map *level = maps_table[map_index];
-    FILE *out = datafile != NULL ? fopen(datafile, "wb") : NULL;
-    if (out == NULL) {
-        errorf(MAP_MODULE, "cannot save map to file %s", datafile != NULL ? datafile : "(null)");
-        return;
+    util_replacement written;
+    if (!map_file_create(&written, datafile, MAP_MODULE, "map")) {
+        return false;
     }
+    FILE *out = written.file;
     write_text(out, level->name);
     map_file_write_value(out, (uint32_t)level->level);
     map_file_write_value(out, (uint32_t)level->xsize);
@@ -309,10 +393,12 @@ void map_save(const char *datafile, int32_t map_index) {
     map_file_write_value(out, (uint32_t)level->initial_x);
     map_file_write_value(out, (uint32_t)level->initial_y);
     map_file_write_value(out, (uint32_t)level->initial_facing);
+    // A map that cannot be written whole is not written at all: the file
+    // keeps what it held.
     if (level->tiles == NULL) {
         error(MAP_MODULE, "can't save: map has no tiles");
-        map_file_close_written(out);
-        return;
+        util_replace_abandon(&written);
+        return false;
     }
     int32_t count = level->xsize > 0 && level->ysize > 0 ? level->xsize * level->ysize : 0;
     for (int32_t index = 0; index < count; index++) {
@@ -320,8 +406,8 @@ void map_save(const char *datafile, int32_t map_index) {
     }
     if (level->elements == NULL) {
         error(MAP_MODULE, "can't save: map has no elements");
-        map_file_close_written(out);
-        return;
+        util_replace_abandon(&written);
+        return false;
     }
     for (int32_t index = 0; index < count; index++) {
         const void *element = level->elements[index];
@@ -331,9 +417,11 @@ void map_save(const char *datafile, int32_t map_index) {
         }
     }
     map_save_character_list(out, level->characters);
-    if (map_file_close_written(out)) {
-        info(MAP_MODULE, "map saved");
+    if (!map_file_close_written(&written)) {
+        return false;
     }
+    info(MAP_MODULE, "map saved");
+    return true;
 }
 
 // -------------------------------------------------------------- the reader
@@ -367,7 +455,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
         fatal(MAP_MODULE, texts.null_address);
     }
     if (*target != NULL) {
-        error(MAP_MODULE, texts.overload);
+        reader_problem(in, false, texts.overload);
         return;
     }
     p_list thelist = (p_list)level_block(sizeof(list));
@@ -384,7 +472,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
                 // An entry that does not load leaves the rest of the list
                 // out of step: the file is damaged from here on.
                 if (source_ok(in)) {
-                    error(MAP_MODULE, "a list entry cannot be read, map file is damaged");
+                    reader_problem(in, false, "a list entry cannot be read, map file is damaged");
                     give_up(in);
                 }
                 break;
@@ -393,7 +481,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
         }
     }
     if (thelist->size != count) {
-        error(MAP_MODULE, texts.mismatch);
+        reader_problem(in, false, texts.mismatch);
     }
     *target = thelist;
 }
@@ -421,7 +509,7 @@ static void load_element(map_source *in, map_element type, void **data) {
         fatal(MAP_MODULE, "attempting to load a NULL element");
     }
     if (*data != NULL) {
-        error(MAP_MODULE, "attempting to overload an element");
+        reader_problem(in, false, "attempting to overload an element");
         return;
     }
     uint32_t kind;
@@ -429,11 +517,11 @@ static void load_element(map_source *in, map_element type, void **data) {
         return;
     }
     if (kind != (uint32_t)type) {
-        error(MAP_MODULE, "unexpected map element type, map file may be damaged");
+        reader_problem(in, false, "unexpected map element type, map file may be damaged");
         return;
     }
     if ((uint32_t)type >= MAP_ELEMENT_COUNT) {
-        errorf(MAP_MODULE, "unexpected element %d to load", (int)type);
+        reader_problemf(in, false, "unexpected element %d to load", (int)type);
         return;
     }
     const map_element_form &form = map_element_forms[type];
@@ -469,7 +557,7 @@ static void load_character(map_source *in, p_map_character *data) {
         fatal(MAP_MODULE, "attempting to load a NULL character");
     }
     if (*data != NULL) {
-        error(MAP_MODULE, "attempting to overload a character structure");
+        reader_problem(in, false, "attempting to overload a character structure");
         return;
     }
     p_map_character character = (p_map_character)level_block(sizeof(map_character));
@@ -496,7 +584,7 @@ static void load_item(map_source *in, p_map_item *data) {
         fatal(MAP_MODULE, "attempting to load a NULL item");
     }
     if (*data != NULL) {
-        error(MAP_MODULE, "attempting to overload an item structure");
+        reader_problem(in, false, "attempting to overload an item structure");
         return;
     }
     p_map_item item = (p_map_item)level_block(sizeof(map_item));
@@ -524,15 +612,12 @@ static void read_tiles(map_source *in, map_element *tiles, int32_t count) {
     size_t bytes = (size_t)count * 4;
     unsigned char *raw = (unsigned char *)tiles;
     if (source_read(in, raw, bytes) != bytes) {
-        error(MAP_MODULE, "write error");
+        reader_problem(in, false, "write error");
         memset(raw, 0, bytes);
         return;
     }
     for (int32_t index = 0; index < count; index++) {
-        const unsigned char *at = raw + (size_t)index * 4;
-        uint32_t value =
-            (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
-        tiles[index] = (map_element)value;
+        tiles[index] = (map_element)value_of(raw + (size_t)index * 4);
     }
 }
 
@@ -548,8 +633,8 @@ static bool read_grid(map_source *in, p_map level) {
             return true;
         }
     }
-    errorf(MAP_MODULE, "map size %d x %d does not fit in the file, map file is damaged",
-           (int)level->xsize, (int)level->ysize);
+    reader_problemf(in, false, "map size %d x %d does not fit in the file, map file is damaged",
+                    (int)level->xsize, (int)level->ysize);
     return false;
 }
 
@@ -585,20 +670,64 @@ void map_load_item_list(FILE *in, p_list *item_list) {
     load_item_list(&source, item_list);
 }
 
-// The level of a file in the slot; `in` holds the whole file or streams it.
+// The values no rule can take, which would stop the game or never let a
+// door rest: the map is damaged. Checked as each is read, so the message
+// and the reporter name the place.
+static bool start_is_sound(map_source *in, const map *level) {
+    if (level->initial_x < 0 || level->initial_x >= level->xsize || level->initial_y < 0 ||
+        level->initial_y >= level->ysize) {
+        reader_problemf(in, false, "start square (%d,%d) lies outside the map, map file is damaged",
+                        (int)level->initial_x, (int)level->initial_y);
+        return false;
+    }
+    if ((uint32_t)level->initial_facing > (uint32_t)CFACING_WEST) {
+        in->value_at += 8;
+        reader_problemf(in, false, "start facing %d is not a compass facing, map file is damaged",
+                        (int)level->initial_facing);
+        return false;
+    }
+    return true;
+}
+
+static bool door_is_sound(map_source *in, const map_door *door, int32_t x, int32_t y) {
+    if ((uint32_t)door->stage > (uint32_t)DOOR_BROKEN) {
+        reader_problemf(in, false, "door at (%d,%d) has stage %d, map file is damaged", (int)x,
+                        (int)y, (int)door->stage);
+        return false;
+    }
+    if ((uint32_t)door->motion > (uint32_t)DMOTION_CLOSING) {
+        reader_problemf(in, false, "door at (%d,%d) has motion %d, map file is damaged", (int)x,
+                        (int)y, (int)door->motion);
+        return false;
+    }
+    return true;
+}
+
+// The level of a file into `level`, which is in its slot already.
 static void load_level(map_source *in, p_map level) {
     // The name is a block of its own, whatever the pool.
     map_pool *pool = loading_pool;
     loading_pool = NULL;
     level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
     loading_pool = pool;
+    // Where the values after the name begin, for the place of a problem.
+    const uint64_t values_at = in->at;
     level->level = read_signed(in);
     level->xsize = read_signed(in);
     level->ysize = read_signed(in);
     level->initial_x = read_signed(in);
     level->initial_y = read_signed(in);
     level->initial_facing = (character_facing)read_signed(in);
+    if (!source_ok(in)) {
+        return;
+    }
+    in->value_at = values_at + 4;
     if (!read_grid(in, level)) {
+        return;
+    }
+    in->value_at = values_at + 12;
+    if (!start_is_sound(in, level)) {
+        give_up(in);
         return;
     }
     int32_t count = level->xsize * level->ysize;
@@ -611,13 +740,22 @@ static void load_level(map_source *in, p_map level) {
     if (level->elements == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for attribute 'elements'");
     }
+    in->columns = level->xsize;
     for (int32_t index = 0; index < count && source_ok(in); index++) {
+        in->square = index;
         uint32_t present;
         read_value(in, &present);
         if (present == 1) {
             load_element(in, level->tiles[index], &level->elements[index]);
         }
+        const void *element = level->elements[index];
+        if (level->tiles[index] == MAP_DOOR && element != NULL &&
+            !door_is_sound(in, (const map_door *)element, index % level->xsize,
+                           index / level->xsize)) {
+            give_up(in);
+        }
     }
+    in->square = -1;
     load_character_list(in, &level->characters);
 }
 
@@ -629,17 +767,16 @@ void map_load(const char *datafile, int32_t map_index) {
     }
     map_delete(map_index);
     const char *shown = datafile != NULL ? datafile : "(null)";
-    FILE *in = datafile != NULL ? fopen(datafile, "rb") : NULL;
+    bool not_regular = false;
+    FILE *in = util_open_regular(datafile, &not_regular);
     if (in == NULL) {
-        errorf(MAP_MODULE, "cannot load map from file %s", shown);
+        errorf(MAP_MODULE, "cannot load map from file %s%s", shown,
+               not_regular ? ": not a regular file" : "");
         return;
     }
-    struct stat status;
-    if (fstat(fileno(in), &status) != 0 || !S_ISREG(status.st_mode)) {
-        errorf(MAP_MODULE, "cannot load map from file %s: not a regular file", shown);
-        fclose(in);
-        return;
-    }
+    // The window is the only buffer: the stream's own would copy twice.
+    setvbuf(in, NULL, _IONBF, 0);
+    unsigned char window[64 * 1024];
     p_map level = (p_map)calloc(1, sizeof(map));
     if (level == NULL) {
         fatal(MAP_MODULE, "cannot allocate main buffer");
@@ -647,18 +784,9 @@ void map_load(const char *datafile, int32_t map_index) {
     // In its slot from the start, so that a damaged file is freed by the
     // one deleter.
     maps_table[map_index] = level;
-    // The whole file in one read: a value at a time through the stream
-    // costs a call per value and a size query per list. Without the
-    // memory for it, the stream is read as it is.
     map_source source = stream_source(in);
-    const uint64_t size = (uint64_t)status.st_size;
-    unsigned char *bytes = size <= SIZE_MAX ? (unsigned char *)malloc(size > 0 ? size : 1) : NULL;
-    if (bytes != NULL) {
-        // A file cut while it is read is parsed as far as it came.
-        source = map_source{NULL, bytes, fread(bytes, 1, size, in), 0, false};
-        fclose(in);
-        in = NULL;
-    }
+    source.window = window;
+    source.window_size = sizeof window;
     // The level's blocks come from a pool of its own; without one (no
     // memory for it) they are allocated one by one.
     loading_pool = map_pool_new();
@@ -668,10 +796,13 @@ void map_load(const char *datafile, int32_t map_index) {
     load_level(&source, level);
     loading_pool = NULL;
     bool complete = source_ok(&source) && level->characters != NULL;
-    free(bytes);
-    if (in != NULL) {
-        fclose(in);
+    if (complete && source.at < source.size) {
+        source.value_at = source.at;
+        // Kept loadable: a file may carry more than this reader knows of.
+        reader_problemf(&source, true, "map file %s has %llu bytes after its last record", shown,
+                        (unsigned long long)(source.size - source.at));
     }
+    fclose(in);
     if (!complete) {
         errorf(MAP_MODULE, "map file %s is damaged, nothing loaded", shown);
         map_delete(map_index);

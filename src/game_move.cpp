@@ -38,15 +38,22 @@ bool movements_lookup(character_motion motion, character_facing facing,
 }
 
 // Carries the party to the destination of stairs or a pit. A destination
-// on no loaded map or outside it is refused: the party stays, as against a
-// wall, and the level's author learns which square is wrong.
-static bool move_to_level(int32_t level, int32_t x, int32_t y, character_facing facing,
-                          const char *what, int32_t new_x, int32_t new_y) {
+// on no loaded map or outside it, or an arrival facing that is no facing,
+// is refused: the party stays, as against a wall, and the level's author
+// learns which square is wrong. The level tool's check names the same
+// squares, so a level that passes it never reaches these messages.
+static bool move_to_level(int32_t level, int32_t x, int32_t y, character_facing orientation,
+                          character_facing facing, const char *what, int32_t new_x, int32_t new_y) {
     const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
     if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
         y >= destination->ysize) {
         errorf(MAZE_MODULE, "undefined %s destination in map %d at (%d,%d)", what,
                (int)team.map->level, (int)new_x, (int)new_y);
+        return true;
+    }
+    if ((uint32_t)orientation > (uint32_t)CFACING_NEUTRAL) {
+        errorf(MAZE_MODULE, "undefined %s arrival facing %d in map %d at (%d,%d)", what,
+               (int)orientation, (int)team.map->level, (int)new_x, (int)new_y);
         return true;
     }
     team.position.level = level;
@@ -92,7 +99,8 @@ bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
         character_facing arrival = stairs->orientation == CFACING_NEUTRAL
                                        ? facing_turned(team.position.facing, 2)
                                        : stairs->orientation;
-        return move_to_level(stairs->level, stairs->x, stairs->y, arrival, "stairs", new_x, new_y);
+        return move_to_level(stairs->level, stairs->x, stairs->y, stairs->orientation, arrival,
+                             "stairs", new_x, new_y);
     }
     case MAP_PIT: {
         if (element == NULL) {
@@ -101,7 +109,8 @@ bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
         const map_pit *pit = (const map_pit *)element;
         character_facing arrival =
             pit->orientation == CFACING_NEUTRAL ? team.position.facing : pit->orientation;
-        return move_to_level(pit->level, pit->x, pit->y, arrival, "pit", new_x, new_y);
+        return move_to_level(pit->level, pit->x, pit->y, pit->orientation, arrival, "pit", new_x,
+                             new_y);
     }
     default:
         errorf(MAZE_MODULE, "unrecognized tile %d in map %d at (%d,%d)", (int)tile,

@@ -1,5 +1,6 @@
 // The team file: the party's position, the slot of its map and its
-// formation as member indices, 32-bit little-endian values.
+// formation as member indices, 32-bit little-endian values. It is read
+// whole or changes nothing, and written whole or not at all.
 #include "game.h"
 
 static const char *const TEAM_MODULE = "game.team";
@@ -22,11 +23,11 @@ static uint32_t team_map_slot() {
 
 void team_save(const char *datafile) {
     info(TEAM_MODULE, "saving team..");
-    FILE *out = datafile != NULL ? fopen(datafile, "wb") : NULL;
-    if (out == NULL) {
-        errorf(TEAM_MODULE, "cannot save team to file %s", datafile != NULL ? datafile : "(null)");
+    util_replacement written;
+    if (!map_file_create(&written, datafile, TEAM_MODULE, "team")) {
         return;
     }
+    FILE *out = written.file;
     team_save_character(out, team.red);
     team_save_character(out, team.yellow);
     team_save_character(out, team.green);
@@ -47,17 +48,18 @@ void team_save(const char *datafile) {
     for (uint32_t value : values) {
         map_file_write_value(out, value);
     }
-    if (map_file_close_written(out)) {
+    if (map_file_close_written(&written)) {
         info(TEAM_MODULE, "team saved");
     }
 }
 
 void team_load(const char *datafile) {
     info(TEAM_MODULE, "loading team..");
-    FILE *in = datafile != NULL ? fopen(datafile, "rb") : NULL;
+    bool not_regular = false;
+    FILE *in = util_open_regular(datafile, &not_regular);
     if (in == NULL) {
-        errorf(TEAM_MODULE, "cannot load team from file %s",
-               datafile != NULL ? datafile : "(null)");
+        errorf(TEAM_MODULE, "cannot load team from file %s%s",
+               datafile != NULL ? datafile : "(null)", not_regular ? ": not a regular file" : "");
         return;
     }
     team_load_character(in, &team.red);
@@ -65,7 +67,8 @@ void team_load(const char *datafile) {
     team_load_character(in, &team.green);
     team_load_character(in, &team.blue);
     // Read whole before anything changes: a file that falls short leaves
-    // the party as it was instead of half overwritten with zeros.
+    // the party as it was instead of half overwritten with zeros. Each
+    // value that is not there logs its own "write error".
     uint32_t values[11];
     bool complete = true;
     for (uint32_t &value : values) {

@@ -110,9 +110,22 @@ void gfx_save_screenshot() {
         }
     }
 
-    SDL_RWops *out = SDL_RWFromFile(filename, "wb");
-    int result = out != NULL ? SDL_SaveBMP_RW(screen, out, 1) : -1;
-    if (result < 0) {
+    // Written beside its name and renamed once complete: a full disk
+    // leaves no partial picture behind, and no link is written through.
+    util_replacement written;
+    bool saved = util_replace_open(&written, filename, NULL);
+    if (saved) {
+        SDL_RWops *out = gfx_rwops_from_file(written.file);
+        // SDL judges its own success by its error text: start it empty.
+        SDL_ClearError();
+        if (out != NULL && SDL_SaveBMP_RW(screen, out, 1) == 0) {
+            saved = util_replace_commit(&written);
+        } else {
+            util_replace_abandon(&written);
+            saved = false;
+        }
+    }
+    if (!saved) {
         errorf(VIDEO_MODULE, "failed to save screenshot (%s)", filename);
     } else {
         infof(VIDEO_MODULE, "screenshot saved (%s)", filename);

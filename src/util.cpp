@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core.h"
 
@@ -334,4 +336,105 @@ bool file_exists(const char *filename) {
 bool util_path_taken(const char *path) {
     struct stat status;
     return lstat(path, &status) == 0;
+}
+
+FILE *util_open_regular(const char *path, bool *not_regular) {
+    if (not_regular != NULL) {
+        *not_regular = false;
+    }
+    if (path == NULL) {
+        return NULL;
+    }
+    // O_NONBLOCK only for the open and the check: a FIFO would otherwise
+    // hold the open until a writer comes, which may be never.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return NULL;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (not_regular != NULL) {
+            *not_regular = true;
+        }
+        close(fd);
+        return NULL;
+    }
+    FILE *file = NULL;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+        file = fdopen(fd, "rb");
+    }
+    if (file == NULL) {
+        close(fd);
+    }
+    return file;
+}
+
+bool util_replace_open(util_replacement *out, const char *path, bool *not_regular) {
+    out->file = NULL;
+    out->temporary[0] = '\0';
+    out->path[0] = '\0';
+    if (not_regular != NULL) {
+        *not_regular = false;
+    }
+    if (path == NULL) {
+        return false;
+    }
+    struct stat status;
+    if (lstat(path, &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            if (not_regular != NULL) {
+                *not_regular = true;
+            }
+            return false;
+        }
+        // A file its owner may not write stays as it is, as an open for
+        // writing would leave it: the rename alone would not ask.
+        if (access(path, W_OK) != 0) {
+            return false;
+        }
+    }
+    int length = snprintf(out->temporary, sizeof out->temporary, "%s.new-XXXXXX", path);
+    if (length < 0 || (size_t)length >= sizeof out->temporary) {
+        return false;
+    }
+    snprintf(out->path, sizeof out->path, "%s", path);
+    // mkstemp creates the name exclusively (never through a link) and
+    // with mode 0600; the file then gets the mode a plain creation would.
+    int fd = mkstemp(out->temporary);
+    if (fd < 0) {
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        (out->file = fdopen(fd, "wb")) == NULL) {
+        close(fd);
+        unlink(out->temporary);
+        return false;
+    }
+    return true;
+}
+
+bool util_replace_commit(util_replacement *out) {
+    if (out->file == NULL) {
+        return false;
+    }
+    FILE *file = out->file;
+    out->file = NULL;
+    bool written = !ferror(file) && fflush(file) == 0 && fsync(fileno(file)) == 0;
+    written = fclose(file) == 0 && written;
+    if (written && rename(out->temporary, out->path) == 0) {
+        return true;
+    }
+    unlink(out->temporary);
+    return false;
+}
+
+void util_replace_abandon(util_replacement *out) {
+    if (out->file == NULL) {
+        return;
+    }
+    fclose(out->file);
+    out->file = NULL;
+    unlink(out->temporary);
 }

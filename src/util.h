@@ -78,4 +78,32 @@ bool file_exists(const char *filename);
 // or not). Used where a name must not be taken over.
 bool util_path_taken(const char *path);
 
+// Opens `path` for reading ("rb") without waiting on it and only when it is
+// a regular file: a FIFO or a device put there would block the open or
+// every read. NULL when it cannot be opened or is no regular file; then
+// `*not_regular` (when given) tells the second case from the first.
+FILE *util_open_regular(const char *path, bool *not_regular);
+
+// A file written whole or not at all. The bytes go to a new file beside
+// `path`, and util_replace_commit renames it over `path` once every byte has
+// reached the disk; on any failure the new file is removed and `path` keeps
+// what it held. `path` itself is never opened, so a link put there is
+// neither followed nor written through.
+struct util_replacement {
+    FILE *file; // where the caller writes; NULL once committed or abandoned
+    char temporary[UTIL_TEXT_SIZE];
+    char path[UTIL_TEXT_SIZE];
+};
+
+// False, with nothing created, when `path` holds something other than a
+// regular file (`*not_regular` set, when given), a file we may not write,
+// or when the new file cannot be made.
+bool util_replace_open(util_replacement *out, const char *path, bool *not_regular);
+// Flushes, syncs and closes the new file and renames it over `path`; true
+// when `path` now holds everything written. A write that failed before
+// (the stream's error flag) makes it fail too.
+bool util_replace_commit(util_replacement *out);
+// Closes and removes the new file; `path` is left as it was.
+void util_replace_abandon(util_replacement *out);
+
 #endif

@@ -37,8 +37,8 @@ class Input : public testing::Test {
     }
     static void press(SDLKey key, SDLMod mod) {
         test_press_key(key, mod);
-        next_event();
-        IO_key_event();
+        SDL_Event event = next_event();
+        IO_key_event(&event.key);
     }
     static void button(int number, int x, int y) {
         test_press_button(number, x, y);
@@ -196,6 +196,7 @@ TEST_F(Input, ButtonsAreABitMask) {
 
 TEST_F(Input, MotionTakesPositionAndHeldButtonsFromTheEvent) {
     button(1, 5, 5);
+    IO_end_of_pass();
     test_move_mouse(40, 50, SDL_BUTTON(1));
     SDL_Event event = next_event();
     IO_mouse_get_status(&event.motion);
@@ -245,4 +246,46 @@ TEST_F(Input, FlushDropsQueuedInputAndThePressesHeld) {
     ASSERT_EQ(SDL_PollEvent(&kept), 1);
     EXPECT_EQ(kept.type, SDL_QUIT);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
+}
+
+// Within one pass of the main loop, a release that follows a press waits
+// for the end of the pass, so that the screen sees the press: SDL has
+// written the key's table entry and the button state at its pump already.
+TEST_F(Input, AReleaseAfterAPressInThePassWaitsForItsEnd) {
+    press(SDLK_KP5, KMOD_NONE);
+    keys[SDLK_KP5] = 0; // as SDL leaves it once the release is pumped too
+    SDL_Event event = {};
+    event.key.keysym.sym = SDLK_KP5;
+    IO_key_event(&event.key);
+    IO_key_up(&event.key);
+    EXPECT_EQ(keys[SDLK_KP5], 1) << "the press is held for the screen";
+    EXPECT_EQ(current_key, SDLK_UNKNOWN);
+    IO_end_of_pass();
+    EXPECT_EQ(keys[SDLK_KP5], 0);
+    EXPECT_FALSE(IO_key_pressed(SDLK_KP5));
+
+    // Pressed again after the release in the same pass: still down after.
+    IO_key_event(&event.key);
+    IO_key_up(&event.key);
+    IO_key_event(&event.key);
+    IO_end_of_pass();
+    EXPECT_TRUE(IO_key_pressed(SDLK_KP5));
+
+    button(1, 30, 30);
+    IO_mouse_button_up();
+    EXPECT_TRUE(IO_mouse_clicked_in_box(1, 25, 25, 10, 10));
+    // A move reports the button up already; the press stays for the pass.
+    test_move_mouse(31, 31, 0);
+    event = next_event();
+    IO_mouse_get_status(&event.motion);
+    EXPECT_TRUE(IO_mouse_clicked(1));
+    IO_end_of_pass();
+    EXPECT_FALSE(IO_mouse_clicked(1));
+
+    // A release in a later pass than its press takes effect at once.
+    button(1, 30, 30);
+    IO_end_of_pass();
+    IO_mouse_button_up();
+    EXPECT_FALSE(IO_mouse_clicked(1));
+    EXPECT_EQ(mouse.old_buttons, 1);
 }

@@ -1,9 +1,12 @@
 // Start-up and shutdown: the lock file in a scratch directory standing in
 // for /tmp, SDL's subsystems, and the ways out that tear down.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "IO.h"
 #include "core.h"
 #include "gfx.h"
 #include "scratch.h"
@@ -147,11 +151,19 @@ TEST_F(Lock, AStaleLockIsReportedAndOverwritten) {
     EXPECT_EQ(read_text(lock), own_pid_line());
 }
 
-// Nothing that reads as a positive process id is a lock; a negative one
-// would make the existence test probe a whole process group.
+// Only one positive decimal id and a line end, as the game writes it, is a
+// lock; a negative id would make the existence test probe a whole process
+// group. "P" stands for this process's id: it is alive, so a content read
+// as naming it would stop the start-up.
 TEST_F(Lock, ContentWithoutAProcessIdCountsAsNoLock) {
-    for (const char *content :
-         {"", "\n", "vrnh\n", "0\n", "-1\n", "-4242\n", "99999999999999999999999\n", "x123\n"}) {
+    const std::string pid = std::to_string(getpid());
+    for (std::string content :
+         {"", "\n", "vrnh\n", "0\n", "-1\n", "-4242\n", "99999999999999999999999\n", "x123\n",
+          "Pt\n", " P\n", "+P\n", "P \n", "P", "P\n\n", "P\nmore\n", "0xP\n"}) {
+        const size_t at = content.find('P');
+        if (at != std::string::npos) {
+            content.replace(at, 1, pid);
+        }
         write_text(lock, content);
         std::string log = init_logged();
         EXPECT_EQ(read_text(lock), own_pid_line()) << content;
@@ -164,7 +176,7 @@ TEST_F(Lock, ContentWithoutAProcessIdCountsAsNoLock) {
 
 TEST_F(Lock, ALiveLockStopsTheStartUpAndIsLeftAlone) {
     // This test process is alive for sure.
-    std::string content = own_pid_line() + "more\n";
+    std::string content = own_pid_line();
     write_text(lock, content);
     child_run run = run_child([] { core_init(); });
     EXPECT_EQ(run.status, 255);
@@ -245,11 +257,12 @@ TEST_F(Lock, AFailedSdlStartRemovesTheLock) {
 // Every end after start-up tears down once and leaves no lock behind.
 TEST_F(Lock, EveryWayOutRemovesTheLock) {
     struct way_out {
-        const char *what;
-        void (*leave)();
+        std::string what;
+        std::function<void()> leave;
         int status;
+        bool teardown = true;
     };
-    const way_out ways[] = {
+    std::vector<way_out> ways = {
         {"root popped",
          [] {
              push_game_handler(GHANDLER_HELP);
@@ -265,7 +278,34 @@ TEST_F(Lock, EveryWayOutRemovesTheLock) {
          },
          0},
         {"fatal", [] { fatal("core", "stopping here"); }, 255},
+        // A log reader that went away: the write fails, the game goes on.
+        {"broken pipe",
+         [] {
+             int ends[2];
+             if (pipe(ends) != 0) {
+                 _exit(102);
+             }
+             close(ends[0]);
+             if (write(ends[1], "x", 1) != -1 || errno != EPIPE) {
+                 _exit(103);
+             }
+             raise(SIGPIPE);
+             fast_quit();
+         },
+         0},
+        // The X library ends the process itself when the X server goes.
+        {"exit without teardown", [] { exit(1); }, 1, false},
     };
+    // The stop signals end the game like a window close, at the next look
+    // at the event queue.
+    for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        ways.push_back({"signal " + std::to_string(number),
+                        [number] {
+                            raise(number);
+                            IO_wait_until_event_or_time(60000);
+                        },
+                        0});
+    }
     for (const way_out &way : ways) {
         child_run run = run_child([&] {
             reset_game_handler_stack();
@@ -278,7 +318,7 @@ TEST_F(Lock, EveryWayOutRemovesTheLock) {
         EXPECT_EQ(run.status, way.status) << way.what;
         EXPECT_FALSE(path_exists(lock)) << way.what;
         size_t first = run.out.find("[module=video] starting module reset..");
-        EXPECT_NE(first, std::string::npos) << way.what;
+        EXPECT_EQ(first != std::string::npos, way.teardown) << way.what;
         EXPECT_EQ(run.out.find("[module=video] starting module reset..", first + 1),
                   std::string::npos)
             << way.what << ": torn down twice";
@@ -300,4 +340,68 @@ TEST_F(Lock, WindowCloseUnwindsTheStackDownToTheRoot) {
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(contains(run.out, "stack pointer 0\n")) << run.out;
+}
+
+// Another user's copy answers the existence test with a refusal (EPERM):
+// it runs all the same. Only "no such process" makes a lock stale.
+TEST_F(Lock, AProcessOfAnotherUserIsALiveCopy) {
+    pid_t other = 1;
+    if (geteuid() == 0) {
+        // The test process itself, seen from a child that is nobody.
+        other = getpid();
+    } else if (kill(other, 0) == 0 || errno != EPERM) {
+        GTEST_SKIP() << "no process of another user to name";
+    }
+    write_text(lock, std::to_string(other) + "\n");
+    chmod(scratch.path().c_str(), 0755);
+    chmod(lock_dir.c_str(), 0777);
+    child_run run = run_child([] {
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(2);
+        }
+        core_init();
+    });
+    EXPECT_EQ(run.status, 255) << run.out;
+    EXPECT_EQ(run.err, "vrnh is already running (pid " + std::to_string(other) +
+                           "). Kill process or remove " + lock + ".\n");
+    EXPECT_FALSE(contains(run.out, "stale")) << run.out;
+    EXPECT_EQ(read_text(lock), std::to_string(other) + "\n");
+}
+
+// Closed standard descriptors are taken by /dev/null before anything else
+// is opened, so that no file or connection opened later becomes standard
+// output and receives the log.
+TEST_F(Lock, ClosedStandardDescriptorsAreOpenedOntoDevNull) {
+    struct stat null_status;
+    ASSERT_EQ(stat("/dev/null", &null_status), 0);
+    for (int closed : {0, 1, 2, 7}) {
+        child_run run = run_child([&] {
+            const int mask = closed == 7 ? 7 : 1 << closed;
+            struct stat before[3];
+            for (int fd = 0; fd <= 2; fd++) {
+                fstat(fd, &before[fd]);
+                if (mask & (1 << fd)) {
+                    close(fd);
+                }
+            }
+            core_open_standard_descriptors();
+            for (int fd = 0; fd <= 2; fd++) {
+                struct stat now;
+                if (fstat(fd, &now) != 0) {
+                    _exit(10 + fd);
+                }
+                const bool is_null = now.st_rdev == null_status.st_rdev && S_ISCHR(now.st_mode);
+                const bool unchanged = now.st_ino == before[fd].st_ino;
+                if ((mask & (1 << fd)) ? !is_null : !unchanged) {
+                    _exit(20 + fd);
+                }
+            }
+            if ((mask & 2) && write(1, "x", 1) != 1) {
+                _exit(30);
+            }
+            _exit(0);
+        });
+        EXPECT_EQ(run.status, 0) << "closed " << closed;
+    }
 }

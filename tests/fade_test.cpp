@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "IO.h"
+#include "file_limit.h"
 #include "gfx.h"
 #include "sdl_input.h"
+#include "scratch.h"
 #include "window.h"
 
 using testing::internal::CaptureStdout;
@@ -172,6 +175,30 @@ TEST_F(Screenshot, IsTheWholeWindowIn8Bits) {
     EXPECT_EQ(shot->h, 400);
     EXPECT_EQ(shot->format->BitsPerPixel, 8);
     SDL_FreeSurface(shot);
+}
+
+// A screenshot is put in place only once complete: a full disk leaves no
+// partial picture and no empty file under any number.
+TEST_F(Screenshot, AFullDiskLeavesNoPartOfIt) {
+    CaptureStdout();
+    gfx_save_screenshot();
+    GetCapturedStdout();
+    const std::vector<unsigned char> first = read_file_bytes("saves/screenshot0.bmp");
+    ASSERT_GT(first.size(), 64000u);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        EXPECT_EQ(stdout_with_file_limit(10000, [] { gfx_save_screenshot(); }),
+                  "vrnh:ERROR [module=video] failed to save screenshot "
+                  "(./saves/screenshot1.bmp)\n");
+    }
+    EXPECT_EQ(read_file_bytes("saves/screenshot0.bmp"), first);
+    DIR *saves = opendir("saves");
+    ASSERT_NE(saves, nullptr);
+    int names = 0;
+    while (const dirent *entry = readdir(saves)) {
+        names += entry->d_name[0] != '.';
+    }
+    closedir(saves);
+    EXPECT_EQ(names, 1) << "only screenshot0.bmp";
 }
 
 TEST_F(Screenshot, WithoutTheSavesDirectoryTheErrorIsLoggedAndTheGameGoesOn) {

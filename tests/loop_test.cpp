@@ -140,12 +140,25 @@ TEST_F(Loop, EventsThatReachTheHandler) {
     };
     const Case cases[] = {
         {"key press", [] { test_press_key(SDLK_KP5); }, true, SDL_KEYDOWN, false},
+        // The screen gets the pass's last press, whatever came after it.
         {"press and release in one pass",
          [] {
              test_press_key(SDLK_KP5);
              test_release_key(SDLK_KP5);
          },
-         true, SDL_KEYUP, false},
+         true, SDL_KEYDOWN, false},
+        {"press, then a move",
+         [] {
+             test_press_key(SDLK_KP5);
+             test_move_mouse(mouse.x + 5, mouse.y);
+         },
+         true, SDL_KEYDOWN, false},
+        {"a move, then a press",
+         [] {
+             test_move_mouse(mouse.x + 5, mouse.y);
+             test_press_button(1, 10, 10);
+         },
+         true, SDL_MOUSEBUTTONDOWN, false},
         {"release alone", [] { test_release_key(SDLK_KP5); }, false, 0, false},
         {"button press", [] { test_press_button(1, 10, 10); }, true, SDL_MOUSEBUTTONDOWN, false},
         {"button press and release",
@@ -153,7 +166,7 @@ TEST_F(Loop, EventsThatReachTheHandler) {
              test_press_button(1, 10, 10);
              test_release_button(1, 10, 10);
          },
-         true, SDL_MOUSEBUTTONUP, false},
+         true, SDL_MOUSEBUTTONDOWN, false},
         {"button release alone", [] { test_release_button(1, 10, 10); }, false, 0, false},
         {"motion", [] { test_move_mouse(mouse.x + 3, mouse.y); }, true, SDL_MOUSEMOTION, false},
         {"motion to where the pointer is", [] { test_move_mouse(mouse.x, mouse.y); }, false, 0,
@@ -199,6 +212,30 @@ TEST_F(Loop, EventsThatReachTheHandler) {
         keys[SDLK_KP5] = 0;
         IO_mouse_buttons_release();
     }
+}
+
+// One press a pass reaches the screen: a second press, and what follows
+// it, wait for the next pass. The screenshot key is no screen's press.
+TEST_F(Loop, EachPressReachesTheScreenInItsOwnPass) {
+    first_pass();
+    test_press_key(SDLK_KP5);
+    test_release_key(SDLK_KP5);
+    test_press_key(SDLK_F12);
+    test_press_key(SDLK_KP5);
+    test_press_button(1, 10, 10);
+    test_release_button(1, 10, 10);
+    std::vector<Uint8> types;
+    for (int pass = 0; pass < 4; pass++) {
+        calls.clear();
+        std::string out = pass_with([] {});
+        EXPECT_EQ(out.find("key (293, 0)") != std::string::npos, pass == 0) << pass << out;
+        for (const Call &call : calls) {
+            types.push_back(call.type);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<Uint8>{SDL_KEYDOWN, SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN}));
+    EXPECT_EQ(SDL_PollEvent(NULL), 0);
+    EXPECT_EQ(mouse.buttons, 0);
 }
 
 TEST_F(Loop, TimerResultsCallTheHandlerWithNothing) {

@@ -28,4 +28,4 @@ set_tests_properties(maps.tool_refuses_an_unreadable_file PROPERTIES WILL_FAIL T
 set_tests_properties(maps.shipped_levels_check_clean maps.shipped_levels_are_the_built_in_ones
                      maps.check_names_each_problem_of_a_broken_pair maps.dump_draws_the_level
                      maps.tool_refuses_an_unreadable_file
-                     PROPERTIES LABELS system)
+                     PROPERTIES LABELS "system;tool")

@@ -121,12 +121,14 @@ missing_picture)
         "$scratch/out" || fail "no message for set1D.png"
     [ ! -e "$lock" ] || fail "$lock left behind"
     ;;
-window_close | full_run_close)
-    # SDL turns SIGTERM into a window close. It is sent once the menu is
-    # up, so that no screen's entry flushes it away; the full run plays
-    # the intro first.
+window_close | full_run_close | hangup | quit_signal)
+    # The stop signals end the game like a window close. The signal is
+    # sent once the menu is up; the full run plays the intro first.
     skip=--skip-intro
-    [ "$case_name" = window_close ] || skip=
+    [ "$case_name" != full_run_close ] || skip=
+    stop=TERM
+    [ "$case_name" != hangup ] || stop=HUP
+    [ "$case_name" != quit_signal ] || stop=QUIT
     "${runner[@]}" "$binary" $skip --nosound > "$scratch/out" 2>&1 &
     game=$!
     if kill -0 $game 2>/dev/null; then
@@ -135,7 +137,7 @@ window_close | full_run_close)
             fail "the menu never came up"
         }
         [ "$(cat "$lock" 2>/dev/null)" = "$game" ] || fail "the lock does not name the game"
-        kill -TERM $game
+        kill -$stop $game
     fi
     wait $game
     status=$?

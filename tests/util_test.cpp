@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core.h"
 #include "death.h"
+#include "file_limit.h"
 #include "scratch.h"
 #include "unprivileged.h"
 #include "util.h"
@@ -312,4 +315,125 @@ TEST(Helpers, FileExistsNeedsReadAndWrite) {
     }
     EXPECT_TRUE(util_path_taken(scratch.file("readonly").c_str()));
     EXPECT_FALSE(util_path_taken(scratch.file("missing").c_str()));
+}
+
+namespace {
+
+// The names in a directory, "." and ".." left out.
+std::vector<std::string> names_in(const std::string &directory) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(directory.c_str());
+    if (dir == NULL) {
+        return names;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+} // namespace
+
+// Nothing put at a path makes the open wait: a FIFO without a writer would
+// hold a blocking open (and this test) for ever.
+TEST(Helpers, OpenRegularTakesOnlyRegularFilesAndNeverWaits) {
+    ScratchDir scratch;
+    write_file_bytes(scratch.file("plain"), {'a'});
+    ASSERT_EQ(symlink("plain", scratch.file("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(scratch.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(scratch.file("dir").c_str(), 0755), 0);
+    struct Case {
+        const char *name;
+        bool opens;
+        bool not_regular;
+    } cases[] = {
+        {"plain", true, false}, {"link", true, false},     {"fifo", false, true},
+        {"dir", false, true},   {"missing", false, false}, {"/dev/null", false, true},
+    };
+    for (const Case &c : cases) {
+        std::string path = c.name[0] == '/' ? c.name : scratch.file(c.name);
+        bool not_regular = !c.not_regular;
+        FILE *file = util_open_regular(path.c_str(), &not_regular);
+        EXPECT_EQ(file != NULL, c.opens) << c.name;
+        EXPECT_EQ(not_regular, c.not_regular) << c.name;
+        if (file != NULL) {
+            EXPECT_EQ(fgetc(file), 'a') << "reads block again once checked";
+            fclose(file);
+        }
+    }
+    EXPECT_EQ(util_open_regular(NULL, NULL), nullptr);
+}
+
+TEST(Helpers, AReplacementIsPutInPlaceWholeOrNotAtAll) {
+    ScratchDir scratch;
+    const std::string target = scratch.file("saves/target");
+    const std::vector<unsigned char> old_bytes = {'o', 'l', 'd'};
+    auto write_new = [&](util_replacement *out) {
+        for (int i = 0; i < 1000; i++) {
+            fputs("new bytes ", out->file);
+        }
+    };
+
+    // Committed: the target holds the new bytes, nothing else is left.
+    util_replacement out;
+    ASSERT_TRUE(util_replace_open(&out, target.c_str(), NULL));
+    write_new(&out);
+    EXPECT_TRUE(util_replace_commit(&out));
+    EXPECT_EQ(read_file_bytes(target).size(), 10000u);
+    EXPECT_EQ(names_in(scratch.file("saves")), std::vector<std::string>{"target"});
+    struct stat status;
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "the mode a plain creation gives";
+
+    // Abandoned, or cut short by a full disk: the earlier file is whole
+    // and no partial file is left.
+    write_file_bytes(target, old_bytes);
+    ASSERT_TRUE(util_replace_open(&out, target.c_str(), NULL));
+    write_new(&out);
+    util_replace_abandon(&out);
+    EXPECT_EQ(read_file_bytes(target), old_bytes);
+    EXPECT_EQ(stdout_with_file_limit(4096,
+                                     [&] {
+                                         util_replacement full;
+                                         if (util_replace_open(&full, target.c_str(), NULL)) {
+                                             write_new(&full);
+                                             printf("%d", util_replace_commit(&full));
+                                         }
+                                     }),
+              "0");
+    EXPECT_EQ(read_file_bytes(target), old_bytes);
+    EXPECT_EQ(names_in(scratch.file("saves")), std::vector<std::string>{"target"});
+
+    // Anything but a regular file at the path is refused and left alone;
+    // a link's target is never written.
+    write_file_bytes(scratch.file("notes"), old_bytes);
+    ASSERT_EQ(symlink("../notes", scratch.file("saves/link").c_str()), 0);
+    ASSERT_EQ(mkfifo(scratch.file("saves/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(scratch.file("saves/dir").c_str(), 0755), 0);
+    for (const char *name : {"saves/link", "saves/fifo", "saves/dir"}) {
+        bool not_regular = false;
+        EXPECT_FALSE(util_replace_open(&out, scratch.file(name).c_str(), &not_regular)) << name;
+        EXPECT_TRUE(not_regular) << name;
+        EXPECT_EQ(out.file, nullptr);
+    }
+    EXPECT_EQ(read_file_bytes(scratch.file("notes")), old_bytes);
+    EXPECT_EQ(names_in(scratch.file("saves")).size(), 4u) << "no new file made";
+    bool not_regular = true;
+    EXPECT_FALSE(util_replace_open(&out, scratch.file("no-dir/file").c_str(), &not_regular));
+    EXPECT_FALSE(not_regular);
+
+    // A file we may not write is not replaced either (root may write it).
+    chmod(target.c_str(), 0444);
+    chmod(scratch.file("saves").c_str(), 0777);
+    EXPECT_TRUE(run_unprivileged([&] {
+        util_replacement refused;
+        return !util_replace_open(&refused, target.c_str(), NULL);
+    }));
+    EXPECT_EQ(read_file_bytes(target), old_bytes);
 }

@@ -7,6 +7,8 @@
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core.h"
 #include "death.h"
@@ -218,6 +220,29 @@ TEST_F(VideoDeath, AFileThatIsNoPictureStopsTheStartUp) {
     fclose(file);
     EXPECT_FATAL(gfx_init(),
                  fatal_line("video", "cannot load resource #6 from './data/gfx/logo.png' ("));
+}
+
+// What is no regular file never reaches SDL_image: a FIFO would hold the
+// start-up for ever.
+TEST_F(VideoDeath, APictureThatIsNoRegularFileStopsTheStartUpAtOnce) {
+    struct Case {
+        int row;
+        const char *path;
+        bool fifo; // else a directory
+    } cases[] = {
+        {0, "./data/gfx/set1A.png", true},
+        {9, "./data/gfx/credits.png", false},
+    };
+    for (const Case &c : cases) {
+        const std::vector<unsigned char> picture = read_file_bytes(c.path);
+        remove(c.path);
+        ASSERT_EQ(c.fifo ? mkfifo(c.path, 0644) : mkdir(c.path, 0755), 0);
+        EXPECT_FATAL(gfx_init(),
+                     fatal_line("video", "cannot load resource #" + std::to_string(c.row) +
+                                             " from '" + c.path + "' (not a regular file)"));
+        c.fifo ? unlink(c.path) : rmdir(c.path);
+        write_file_bytes(c.path, picture);
+    }
 }
 
 TEST_F(VideoDeath, LookupsOfTheTerminatorStop) {

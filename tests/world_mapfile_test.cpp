@@ -5,7 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "death.h"
+#include "file_limit.h"
 #include "game.h"
 #include "scratch.h"
 #include "world.h"
@@ -68,6 +73,25 @@ void expect_lists(map_element kind, const void *record, uint32_t buttons) {
             EXPECT_EQ(l->size, field->kind == MAP_FIELD_BUTTONS ? buttons : 0u) << field->name;
         }
     }
+}
+
+// The level tool's check of a pair of level files: its status, and its
+// report in `out`.
+int run_level_check(const std::string &level0, const std::string &level1, std::string *out) {
+    std::string command = std::string("'") + VRNH_BINARY_DIR + "/tools/vrnh-map/vrnh-map' check '" +
+                          level0 + "' '" + level1 + "' 2>&1";
+    FILE *report = popen(command.c_str(), "r");
+    if (report == NULL) {
+        return -1;
+    }
+    out->clear();
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, report)) > 0) {
+        out->append(chunk, got);
+    }
+    int status = pclose(report);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 p_list new_list() {
@@ -254,57 +278,129 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
     const size_t stairs = level0.size() - 4 - 4 * 20 - 28;
     ASSERT_EQ(le_value_at(level0, stairs), (uint32_t)MAP_STAIRS);
 
+    auto with_tile = [&](uint32_t kind) { return changed(34 + 4 * 6, kind); };
+    bytes trailing = good;
+    append(&trailing, le_values({0}));
+
     const int32_t NONE = -1; // for files that load nothing
+    const int32_t KEPT = -2; // for maps that load with every record
     struct Case {
         const char *what;
         bytes file;
-        const char *message;
-        int32_t lost; // the square left without its record in a map that loads
+        const char *message; // of the reader; "" for none
+        int32_t lost;        // the square left without its record in a map that loads
+        const char *check;   // the level tool's line about the file, after its name
     } cases[] = {
-        {"empty file", truncated(0), "write error", NONE},
-        {"cut in the name length", truncated(2), "write error", NONE},
-        {"cut in the name", truncated(7), "a text length of 6 does not fit", NONE},
-        {"cut in the header", truncated(22), "write error", NONE},
-        {"cut in the tiles", truncated(90), "map size 5 x 5 does not fit in the file", NONE},
-        {"cut in the flags", truncated(214), "map size 5 x 5 does not fit in the file", NONE},
+        {"empty file", truncated(0), "write error", NONE, " byte 0: write error"},
+        {"cut in the name length", truncated(2), "write error", NONE, " byte 0: write error"},
+        {"cut in the name", truncated(7), "a text length of 6 does not fit", NONE,
+         " byte 0: a text length of 6 does not fit in the rest of the file, map file is damaged"},
+        {"cut in the header", truncated(22), "write error", NONE, " byte 22: write error"},
+        {"cut in the tiles", truncated(90), "map size 5 x 5 does not fit in the file", NONE,
+         " byte 14: map size 5 x 5 does not fit in the file, map file is damaged"},
+        {"cut in the flags", truncated(214), "map size 5 x 5 does not fit in the file", NONE,
+         " byte 14: map size 5 x 5 does not fit in the file, map file is damaged"},
         {"cut in a record", bytes(level0.begin(), level0.begin() + stairs + 14), "write error",
-         NONE},
-        {"cut in the last flags", truncated(250), "write error", NONE},
-        {"cut before the characters", truncated(262), "write error", NONE},
-        {"cut in the character count", truncated(264), "write error", NONE},
+         NONE, " (19,18): write error"},
+        {"cut in the last flags", truncated(250), "write error", NONE, " (2,4): write error"},
+        {"cut before the characters", truncated(262), "write error", NONE,
+         " byte 262: write error"},
+        {"cut in the character count", truncated(264), "write error", NONE,
+         " byte 262: write error"},
         {"huge name length", changed(0, 0xFFFFFFF0),
-         "a text length of 4294967280 does not fit in the rest of the file", NONE},
+         "a text length of 4294967280 does not fit in the rest of the file", NONE,
+         " byte 0: a text length of 4294967280 does not fit in the rest of the file, map file is "
+         "damaged"},
         {"huge columns", changed(14, 0x7FFFFFFF),
-         "map size 2147483647 x 5 does not fit in the file", NONE},
+         "map size 2147483647 x 5 does not fit in the file", NONE,
+         " byte 14: map size 2147483647 x 5 does not fit in the file, map file is damaged"},
         {"size that overflows",
          [&] {
              bytes b = changed(14, 65536);
              set_le_value_at(&b, 18, 65536);
              return b;
          }(),
-         "map size 65536 x 65536 does not fit in the file", NONE},
-        {"no columns", changed(14, 0), "map size 0 x 5 does not fit in the file", NONE},
+         "map size 65536 x 65536 does not fit in the file", NONE,
+         " byte 14: map size 65536 x 65536 does not fit in the file, map file is damaged"},
+        {"no columns", changed(14, 0), "map size 0 x 5 does not fit in the file", NONE,
+         " byte 14: map size 0 x 5 does not fit in the file, map file is damaged"},
         {"negative rows", changed(18, (uint32_t)-5), "map size 5 x -5 does not fit in the file",
-         NONE},
+         NONE, " byte 14: map size 5 x -5 does not fit in the file, map file is damaged"},
+        {"start off the map", changed(22, 5),
+         "start square (5,1) lies outside the map, map file is damaged", NONE,
+         " byte 22: start square (5,1) lies outside the map, map file is damaged"},
+        {"start above the map", changed(26, (uint32_t)-1),
+         "start square (1,-1) lies outside the map, map file is damaged", NONE,
+         " byte 22: start square (1,-1) lies outside the map, map file is damaged"},
+        {"start facing no compass facing", changed(30, CFACING_NEUTRAL),
+         "start facing 4 is not a compass facing, map file is damaged", NONE,
+         " byte 30: start facing 4 is not a compass facing, map file is damaged"},
         {"huge character count", changed(262, 0xFFFFFFFF),
-         "a list count of 4294967295 does not fit in the rest of the file", NONE},
+         "a list count of 4294967295 does not fit in the rest of the file", NONE,
+         " byte 262: a list count of 4294967295 does not fit in the rest of the file, map file is "
+         "damaged"},
         {"huge button count", level0_changed(door + 4 * 7, 0x40000000),
-         "a list count of 1073741824 does not fit in the rest of the file", NONE},
+         "a list count of 1073741824 does not fit in the rest of the file", NONE,
+         " (1,9): a list count of 1073741824 does not fit in the rest of the file, map file is "
+         "damaged"},
         {"huge item count", level0_changed(door + 4 * 7 + 4 + 20, 0x10000000),
-         "a list count of 268435456 does not fit in the rest of the file", NONE},
+         "a list count of 268435456 does not fit in the rest of the file", NONE,
+         " (1,9): a list count of 268435456 does not fit in the rest of the file, map file is "
+         "damaged"},
         {"button of the wrong kind", level0_changed(door + 4 * 8, MAP_TRAP),
-         "a list entry cannot be read, map file is damaged", NONE},
+         "a list entry cannot be read, map file is damaged", NONE,
+         " (1,9): unexpected map element type, map file may be damaged"},
+        {"door stage 6", level0_changed(door + 4 * 4, 6),
+         "door at (1,9) has stage 6, map file is damaged", NONE,
+         " (1,9): door at (1,9) has stage 6, map file is damaged"},
+        {"door stage -1", level0_changed(door + 4 * 4, (uint32_t)-1),
+         "door at (1,9) has stage -1, map file is damaged", NONE,
+         " (1,9): door at (1,9) has stage -1, map file is damaged"},
+        {"door stage 0x80000000", level0_changed(door + 4 * 4, 0x80000000),
+         "door at (1,9) has stage -2147483648, map file is damaged", NONE,
+         " (1,9): door at (1,9) has stage -2147483648, map file is damaged"},
+        {"door motion 3", level0_changed(door + 4 * 5, 3),
+         "door at (1,9) has motion 3, map file is damaged", NONE,
+         " (1,9): door at (1,9) has motion 3, map file is damaged"},
         {"record of the wrong kind", changed(214, MAP_PIT),
-         "unexpected map element type, map file may be damaged", 19},
-        {"flag 2", flag_two, "", 19},
-        {"kind 9", kind_nine, "unexpected element 9 to load", 6},
+         "unexpected map element type, map file may be damaged", 19,
+         " (4,3): unexpected map element type, map file may be damaged"},
+        {"flag 2", flag_two, "", 19, " (4,3): stairs without its record"},
+        {"kind 9", kind_nine, "unexpected element 9 to load", 6,
+         " (1,1): unexpected element 9 to load"},
+        {"bytes after the characters", trailing,
+         "map file data/maps/damaged.map has 4 bytes after its last record", KEPT,
+         " byte 266: map file data/maps/damaged.map has 4 bytes after its last record"},
+        // Kinds that load but that no rule of the game knows: every
+        // repaint and every step onto them logs the square.
+        {"tile kind 5", with_tile(MAP_TRAP), "", KEPT,
+         " (1,1): tile kind 5 has no rule in the game"},
+        {"tile kind 7", with_tile(MAP_TELEPORTATION), "", KEPT,
+         " (1,1): tile kind 7 has no rule in the game"},
+        {"tile kind 8", with_tile(MAP_BUTTON), "", KEPT,
+         " (1,1): tile kind 8 has no rule in the game"},
+        {"tile kind 9", with_tile(9), "", KEPT, " (1,1): tile kind 9 has no rule in the game"},
+        {"tile kind 100", with_tile(100), "", KEPT,
+         " (1,1): tile kind 100 has no rule in the game"},
+        {"tile kind -1", with_tile((uint32_t)-1), "", KEPT,
+         " (1,1): tile kind -1 has no rule in the game"},
+        // Loads; taking the stairs logs the square and blocks.
+        {"stairs arrival facing 5", changed(214 + 4 * 3, 5), "", KEPT,
+         " (4,3): stairs arrival facing 5 is no facing"},
+        {"stairs arrival facing -1", changed(214 + 4 * 3, (uint32_t)-1), "", KEPT,
+         " (4,3): stairs arrival facing -1 is no facing"},
     };
     for (const Case &c : cases) {
         write_file_bytes("data/maps/damaged.map", c.file);
         std::string out = stdout_of([] { map_load("data/maps/damaged.map", 1); });
-        EXPECT_NE(out.find(std::string("[module=game.map] ") + c.message), std::string::npos)
-            << c.what << ":\n"
-            << out;
+        if (c.message[0] != '\0') {
+            EXPECT_NE(out.find(std::string("[module=game.map] ") + c.message), std::string::npos)
+                << c.what << ":\n"
+                << out;
+        } else {
+            EXPECT_EQ(out.find("ERROR"), std::string::npos) << c.what << ":\n" << out;
+            EXPECT_EQ(out.find("WARNING"), std::string::npos) << c.what << ":\n" << out;
+        }
         if (c.lost != NONE) {
             ASSERT_NE(maps_table[1], nullptr) << c.what << ":\n" << out;
             EXPECT_NE(out.find("map loaded"), std::string::npos) << c.what;
@@ -325,7 +421,22 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
                 << out;
             EXPECT_EQ(out.find("map loaded"), std::string::npos) << c.what;
         }
+
+        // The level tool's check names what the game logs, or would log
+        // in play, with its place; it fails the pair on every one.
+        std::string report;
+        EXPECT_EQ(run_level_check("saves/level0.map", "data/maps/damaged.map", &report), 1)
+            << c.what << ":\n"
+            << report;
+        EXPECT_NE(("\n" + report).find(std::string("\ndata/maps/damaged.map") + c.check + "\n"),
+                  std::string::npos)
+            << c.what << ":\n"
+            << report;
     }
+    // The pair the damage was made from passes.
+    write_file_bytes("data/maps/sound.map", good);
+    std::string report;
+    EXPECT_EQ(run_level_check("saves/level0.map", "data/maps/sound.map", &report), 0) << report;
 }
 
 TEST_F(MapFile, AFailedOpenLogsAndLeavesTheSlotEmpty) {
@@ -349,6 +460,47 @@ TEST_F(MapFile, AFailedOpenLogsAndLeavesTheSlotEmpty) {
     EXPECT_EQ(out, "vrnh:INFO [module=game.map] saving map #1..\n"
                    "vrnh:ERROR [module=game.map] cannot save map to file no-such-dir/level.map\n");
     EXPECT_FALSE(path_exists("no-such-dir/level.map"));
+}
+
+// Nothing at a level's path makes the game wait or write where it should
+// not: a FIFO or a directory is refused at once, a link is neither read
+// as a level when written nor written through, and a disk that fills up
+// leaves the earlier file whole, with no partial file and no "map saved".
+TEST_F(MapFile, HostileFilesAreRefusedAndAFailedWriteKeepsTheEarlierFile) {
+    save_built_in_levels();
+    const bytes level0 = read_file_bytes("saves/level0.map");
+    write_file_bytes("notes", {'n', 'o', 't', 'e', 's'});
+    ASSERT_EQ(mkfifo("data/maps/fifo.map", 0644), 0);
+    ASSERT_EQ(mkdir("data/maps/dir.map", 0755), 0);
+    for (const char *file : {"data/maps/fifo.map", "data/maps/dir.map"}) {
+        EXPECT_EQ(stdout_of([&] { map_load(file, 0); }),
+                  std::string("vrnh:INFO [module=game.map] loading map #0..\n"
+                              "vrnh:ERROR [module=game.map] cannot load map from file ") +
+                      file + ": not a regular file\n");
+        EXPECT_EQ(maps_table[0], nullptr);
+    }
+
+    map_load_default_maps();
+    ASSERT_EQ(symlink("../notes", "saves/linked.map"), 0);
+    for (const char *file : {"saves/linked.map", "data/maps/fifo.map", "data/maps/dir.map"}) {
+        EXPECT_EQ(stdout_of([&] { map_save(file, 1); }),
+                  std::string("vrnh:INFO [module=game.map] saving map #1..\n"
+                              "vrnh:ERROR [module=game.map] cannot save map to file ") +
+                      file + ": not a regular file\n");
+    }
+    EXPECT_EQ(read_file_bytes("notes"), (bytes{'n', 'o', 't', 'e', 's'}));
+
+    // Level 0 takes 3636 bytes: a disk with room for 2000 fails it.
+    EXPECT_EQ(stdout_with_file_limit(2000, [] { map_save("saves/level0.map", 0); }),
+              "vrnh:INFO [module=game.map] saving map #0..\n"
+              "vrnh:ERROR [module=game.map] write error\n");
+    map_release_default_maps();
+    EXPECT_EQ(read_file_bytes("saves/level0.map"), level0);
+    struct stat status;
+    EXPECT_EQ(lstat("saves/linked.map", &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    std::string left = stdout_of([] { map_load("saves/level0.map", 0); });
+    EXPECT_NE(left.find("map loaded"), std::string::npos);
 }
 
 TEST_F(MapFile, WriterStepsReportWhatTheyCannotWrite) {
@@ -406,7 +558,7 @@ TEST_F(MapFile, SavingAnEmptySlotOrLoadingIntoNothingStops) {
                  fatal_line("game.map", "attempting to load a NULL character"));
 }
 
-// map_load parses the file from one read into memory: at every length a
+// map_load parses the file through a window of memory: at every length a
 // built-in level can be cut to, the bounds hold (the sanitizer build reads
 // nothing past the bytes), one damage line is logged and nothing loads;
 // the whole file loads.

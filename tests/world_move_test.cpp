@@ -170,7 +170,7 @@ TEST_F(Movement, NeutralStairsTurnThePartyAboutAndANeutralPitKeepsItsFacing) {
     }
 }
 
-TEST_F(Movement, ADestinationOnNoMapOrOffItIsRefusedAsACollision) {
+TEST_F(Movement, ADestinationOnNoMapOrOffItOrNoArrivalFacingIsRefusedAsACollision) {
     maps_table[0] = &row; // slot 1 stays empty
     map_stairs no_level = {0, ITEM_STAIRS_UP, CFACING_WEST, 0, 0, 5};
     map_stairs negative_level = {0, ITEM_STAIRS_UP, CFACING_WEST, 0, 0, -1};
@@ -182,14 +182,32 @@ TEST_F(Movement, ADestinationOnNoMapOrOffItIsRefusedAsACollision) {
         "vrnh:ERROR [module=game.maze] undefined stairs destination in map 7 at (1,0)\n";
     const char *pit_line =
         "vrnh:ERROR [module=game.maze] undefined pit destination in map 7 at (1,0)\n";
+    // A sound destination with an arrival facing that is none: a level
+    // that loads must never stop the game, so these block as well.
+    map_stairs facing_5 = {0, ITEM_STAIRS_UP, (character_facing)5, 2, 0, 0};
+    map_stairs facing_minus_1 = {0, ITEM_STAIRS_UP, (character_facing)-1, 2, 0, 0};
+    map_pit pit_facing_9 = {0, ITEM_PIT_0, 1, 1, (character_facing)9, 2, 0, 0};
+    map_pit pit_facing_min = {0, ITEM_PIT_0, 1, 1, (character_facing)INT32_MIN, 2, 0, 0};
     struct Case {
         map_element kind;
         void *element;
         const char *line;
     } cases[] = {
-        {MAP_STAIRS, &no_level, stairs_line},   {MAP_STAIRS, &negative_level, stairs_line},
-        {MAP_STAIRS, &empty_slot, stairs_line}, {MAP_STAIRS, &off_map, stairs_line},
-        {MAP_PIT, &pit_off_map, pit_line},      {MAP_PIT, &pit_empty_slot, pit_line},
+        {MAP_STAIRS, &no_level, stairs_line},
+        {MAP_STAIRS, &negative_level, stairs_line},
+        {MAP_STAIRS, &empty_slot, stairs_line},
+        {MAP_STAIRS, &off_map, stairs_line},
+        {MAP_PIT, &pit_off_map, pit_line},
+        {MAP_PIT, &pit_empty_slot, pit_line},
+        {MAP_STAIRS, &facing_5,
+         "vrnh:ERROR [module=game.maze] undefined stairs arrival facing 5 in map 7 at (1,0)\n"},
+        {MAP_STAIRS, &facing_minus_1,
+         "vrnh:ERROR [module=game.maze] undefined stairs arrival facing -1 in map 7 at (1,0)\n"},
+        {MAP_PIT, &pit_facing_9,
+         "vrnh:ERROR [module=game.maze] undefined pit arrival facing 9 in map 7 at (1,0)\n"},
+        {MAP_PIT, &pit_facing_min,
+         "vrnh:ERROR [module=game.maze] undefined pit arrival facing "
+         "-2147483648 in map 7 at (1,0)\n"},
     };
     for (const Case &c : cases) {
         put(c.kind, c.element);

@@ -1,7 +1,11 @@
 // The party, the two lookups of the squares around it, and the team file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "death.h"
+#include "file_limit.h"
 #include "gfx.h"
 #include "maze_keys.h"
 #include "game.h"
@@ -284,20 +288,47 @@ TEST_F(TeamFile, AShortFileOrAFailedOpenChangesNothing) {
     team.map = &levels[1];
     team_save("saves/party.team");
     bytes file = read_file_bytes("saves/party.team");
-    write_file_bytes("saves/short.team", bytes(file.begin(), file.begin() + 30));
     team.position = {9, 9, 0, CFACING_NORTH, CMOTION_STANDING};
     team_set before = team;
-    std::string out = stdout_of([] { team_load("saves/short.team"); });
-    EXPECT_EQ(out, "vrnh:INFO [module=game.team] loading team..\n"
-                   "vrnh:ERROR [module=game.map] write error\n"
-                   "vrnh:ERROR [module=game.team] team file saves/short.team is too short, team "
-                   "left as it was\n");
-    EXPECT_TRUE(same_team(team, before));
+    // Each of the eleven values that is not there in full logs its own
+    // line; the party is changed only by a file read whole.
+    for (size_t length : {0, 3, 4, 30, 40, 43}) {
+        write_file_bytes("saves/short.team", bytes(file.begin(), file.begin() + length));
+        std::string expected = "vrnh:INFO [module=game.team] loading team..\n";
+        for (size_t missing = 11 - length / 4; missing > 0; missing--) {
+            expected += "vrnh:ERROR [module=game.map] write error\n";
+        }
+        expected += "vrnh:ERROR [module=game.team] team file saves/short.team is too short, team "
+                    "left as it was\n";
+        EXPECT_EQ(stdout_of([] { team_load("saves/short.team"); }), expected) << length;
+        EXPECT_TRUE(same_team(team, before)) << length;
+    }
 
-    out = stdout_of([] { team_load("saves/missing.team"); });
+    std::string out = stdout_of([] { team_load("saves/missing.team"); });
     EXPECT_EQ(out, "vrnh:INFO [module=game.team] loading team..\n"
                    "vrnh:ERROR [module=game.team] cannot load team from file saves/missing.team\n");
     EXPECT_TRUE(same_team(team, before));
+
+    ASSERT_EQ(mkfifo("saves/fifo.team", 0644), 0);
+    out = stdout_of([] { team_load("saves/fifo.team"); });
+    EXPECT_EQ(out, "vrnh:INFO [module=game.team] loading team..\n"
+                   "vrnh:ERROR [module=game.team] cannot load team from file saves/fifo.team: not "
+                   "a regular file\n");
+    EXPECT_TRUE(same_team(team, before));
+
+    // A link is not written through, and a write that fails keeps the
+    // earlier file and is not reported as saved.
+    write_file_bytes("saves/notes", {'n'});
+    ASSERT_EQ(symlink("notes", "saves/link.team"), 0);
+    out = stdout_of([] { team_save("saves/link.team"); });
+    EXPECT_EQ(out, "vrnh:INFO [module=game.team] saving team..\n"
+                   "vrnh:ERROR [module=game.team] cannot save team to file saves/link.team: not "
+                   "a regular file\n");
+    EXPECT_EQ(read_file_bytes("saves/notes"), bytes{'n'});
+    EXPECT_EQ(stdout_with_file_limit(20, [] { team_save("saves/party.team"); }),
+              "vrnh:INFO [module=game.team] saving team..\n"
+              "vrnh:ERROR [module=game.map] write error\n");
+    EXPECT_EQ(read_file_bytes("saves/party.team"), file);
 
     out = stdout_of([] { team_save("no-such-dir/party.team"); });
     EXPECT_EQ(out, "vrnh:INFO [module=game.team] saving team..\n"

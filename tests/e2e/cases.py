@@ -12,7 +12,10 @@ import argparse
 import os
 import re
 import shutil
+import signal
+import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -66,12 +69,13 @@ class Context:
         self.workdirs.append(work)
         return work
 
-    def start(self, args=(), work=None, window=True):
+    def start(self, args=(), work=None, window=True, **options):
         """A game in `work` (a fresh scratch directory by default), in the X
-        server unless `window` is false (then under the dummy driver)."""
+        server unless `window` is false (then under the dummy driver).
+        `options` go to Game (its standard output)."""
         if work is None:
             work = self.workdir()
-        game = Game(self, work.path, args, self.display() if window else None)
+        game = Game(self, work.path, args, self.display() if window else None, **options)
         game.work = work
         self.games.append(game)
         return game
@@ -915,6 +919,192 @@ for _where in ("intro", "menu", "maze", "inventory", "credits"):
 case("sigterm_in_maze")(close_from("maze", "signal"))
 
 
+# ------------------------------------------------------- nothing is lost
+
+def close_at_once(scale):
+    """A close sent as soon as the window exists comes while the start-up
+    still flushes its input: it ends the game all the same."""
+    def run(ctx):
+        game = ctx.start(["--skip-intro", "--nosound", "--scale", str(scale)])
+        game.find_window()
+        game.close_window()
+        status = game.wait_exit()
+        check(status == 0, "status %d; output:\n%s" % (status, game.output()[-2000:]))
+        check(not game.saw(FATAL), "a fatal stop")
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+    return run
+
+
+for _scale in range(1, 5):
+    case("close_at_once_scale_%d" % _scale)(close_at_once(_scale))
+
+
+@case("close_or_iconify_after_a_key_cuts_the_logo")
+def close_or_iconify_after_a_key_cuts_the_logo(ctx):
+    """100 ms after a key cut the logo short, the intro's input flush is
+    still running: a close ends the game, an iconify pauses the menu."""
+    for how in ("close", "iconify"):
+        game = ctx.start(["--nosound"])
+        game.find_window()
+        game.wait_line(r"showing logo\.\.$")
+        game.tap("space")
+        time.sleep(0.1)
+        if how == "close":
+            game.close_window()
+            status = game.wait_exit()
+            check(status == 0, "status %d; output:\n%s" % (status, game.output()[-2000:]))
+            check(not game.saw(FATAL), "a fatal stop")
+            check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+            check(not game.saw(r"displaying credits"), "credits after the close")
+        else:
+            game.iconify()
+            game.wait_line(r"\[module=core\] wait loop aborted by user \(key\)$", from_start=True)
+            game.wait_line(MENU_UP)
+            game.wait_line(r"\[module=core\] paused$")
+            game.restore()
+            game.wait_line(r"\[module=core\] woke up$")
+            game.close_window()
+            ended_cleanly(game, game.wait_exit())
+
+
+@case("quick_screenshot_taps")
+def quick_screenshot_taps(ctx):
+    """Four taps of F12 as `xdotool key` gives them, press and release in
+    one pass: four screenshots, in the menu and in the maze."""
+    game = start_menu(ctx)
+    for where in ("menu", "maze"):
+        if where == "maze":
+            enter_game(game)
+        mark = game.mark()
+        for _ in range(4):
+            game.tap("F12")
+        game.tap("F12", "F12", "F12", "F12")
+        for _ in range(8):
+            game.wait_line(r"screenshot saved \(")
+        time.sleep(0.3)
+        check(game.count(r"screenshot saved", mark) == 8,
+              "%s: %d screenshots" % (where, game.count(r"screenshot saved", mark)))
+    names = {n for n in os.listdir(game.work.file("saves")) if n.startswith("screenshot")}
+    check(names == {"screenshot%d.bmp" % n for n in range(16)}, str(sorted(names)))
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+@case("quick_taps_and_clicks")
+def quick_taps_and_clicks(ctx):
+    """A keypad key tapped and the on-screen keypad clicked with no pause
+    between press and release move the party; a quick Return and a quick
+    click on PLAY start the game."""
+    for start in ("Return", "click"):
+        game = start_menu(ctx, ["--scale", "2"])
+        game.mark()
+        if start == "Return":
+            game.tap("Return")
+        else:
+            game.quick_click(250 * 2, 50 * 2)
+        game.wait_line(MAZE_UP)
+        game.next_line("team: ", team(1, 10, "NORTH", 0))
+        game.wait_line(SCENE)
+        steps = [(FRONT, team(1, 9, "NORTH", 1)), (TURN_LEFT, team(1, 9, "WEST", 1)),
+                 (TURN_RIGHT, team(1, 9, "NORTH", 1))]
+        for index, (key, expected) in enumerate(steps):
+            game.mark()
+            if (index + (start == "click")) % 2 == 0:
+                game.tap(key)
+            else:
+                bx, by = KEYPAD_BOXES[key]
+                game.quick_click(bx * 2, by * 2)
+            # The repaint of the step, then the one with the arrow dark.
+            for _ in range(2):
+                game.next_line("team: ", expected)
+                game.wait_line(SCENE)
+        # Two taps in one go make two turns.
+        mark = game.mark()
+        game.tap(TURN_LEFT, TURN_LEFT)
+        game.wait_line(r"^" + team(1, 9, "SOUTH", 1) + "$")
+        check(game.saw(r"^" + team(1, 9, "WEST", 1) + "$", mark), "no first turn")
+        time.sleep(0.3)
+        check(not game.saw(r"facing EAST", mark), "a third turn")
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+
+
+@case("stop_signals")
+def stop_signals(ctx):
+    """A hang-up (a closed terminal), a quit or an interrupt ends the game
+    like a window close: status 0, no lock."""
+    for number in (signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+        game = start_menu(ctx)
+        if number == signal.SIGHUP:
+            enter_game(game)
+        game.process.send_signal(number)
+        status = game.wait_exit()
+        check(status == 0, "%s: status %d" % (number.name, status))
+        check(not game.saw(FATAL), "%s: a fatal stop" % number.name)
+        check(not harness.lock_held_by(game.pid), "%s: %s left behind" % (number.name,
+                                                                         harness.LOCK_FILE))
+
+
+def play_unwatched(game):
+    """Plays a game whose output nobody reads: the window shows, Return
+    starts a game (the levels get written), F12 saves a picture of the maze,
+    and a close ends it."""
+    game.find_window()
+    saves = game.work.file("saves")
+    deadline = time.time() + 15
+    while not os.path.exists(os.path.join(saves, "level1.map")):
+        check(time.time() < deadline, "no game started")
+        # The first keys may come while the start-up still flushes input.
+        game.key("Return")
+        time.sleep(0.5)
+    game.key(FRONT)
+    shot_path = os.path.join(saves, "screenshot0.bmp")
+    while not os.path.exists(shot_path):
+        check(time.time() < deadline, "no screenshot")
+        game.key("F12")
+        time.sleep(0.3)
+    time.sleep(0.3)
+    game.tools.keep(shot_path, "unwatched-maze")
+    check_scene_shot(game.tools, harness.read_bmp(shot_path))
+    game.close_window()
+    status = game.wait_exit()
+    check(status == 0, "status %d, stderr %r" % (status, game.stderr))
+    check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+
+
+@case("standard_output_closed_or_cut")
+def standard_output_closed_or_cut(ctx):
+    """With standard output closed, and with it piped into `head -c100`
+    (which reads 100 bytes and goes away), the game plays and ends by a
+    window close with status 0 and no lock."""
+    game = ctx.start(["--skip-intro", "--nosound"], stdout=None, preexec_fn=lambda: os.close(1))
+    play_unwatched(game)
+
+    head = subprocess.Popen(["head", "-c100"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        game = ctx.start(["--skip-intro", "--nosound"], stdout=head.stdin)
+        head.stdin.close()
+        first = head.stdout.read()
+        check(head.wait(10) == 0 and len(first) == 100, "head read %r" % first)
+        play_unwatched(game)
+    finally:
+        if head.poll() is None:
+            head.kill()
+            head.wait()
+
+
+@case("x_server_gone")
+def x_server_gone(ctx):
+    """When the X server goes away, the game ends and its lock goes with
+    it."""
+    game = start_menu(ctx)
+    ctx.xvfb.process.kill()
+    ctx.xvfb.process.wait()
+    status = game.wait_exit()
+    check(not harness.lock_held_by(game.pid),
+          "%s left behind (status %d)" % (harness.LOCK_FILE, status))
+
+
 # ---------------------------------------------------------------- the lock
 
 @case("second_copy_refused")
@@ -1031,6 +1221,283 @@ def damaged_pictures(ctx):
 
 
 # --------------------------------------------------------------------- main
+
+# ------------------------------------------------------- hostile files
+
+GIB = 1 << 30
+QUICK = 1.0  # seconds from the step that opens a file to its message
+
+
+class Wrapped:
+    """The game started through a wrapper script (as another user, in a
+    mount namespace of its own), with everything else of the context."""
+
+    def __init__(self, ctx, wrapper):
+        self.binary = wrapper
+        self.wm_delete = ctx.wm_delete
+        self.pids = ctx.pids
+
+
+def wrapper_script(work, name, body):
+    path = work.file(name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+    return path
+
+
+def replace_by_fifo(path):
+    os.remove(path)
+    os.mkfifo(path)
+
+
+def replace_by_dir(path):
+    os.remove(path)
+    os.mkdir(path)
+
+
+def pad(path, size):
+    with open(path, "r+b") as f:
+        f.truncate(size)
+
+
+def resident_peak_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+# Each row: what is put in place in a fresh working directory, the line the
+# game must write (within QUICK seconds of the step that opens the file),
+# and how the game ends: "maze" (it plays on; a window close ends it with
+# status 0) or "fatal" (an orderly stop, status 255). "start" rows fail at
+# start-up, the others when Return starts a game.
+HOSTILE_GAME_ROWS = [
+    ("FIFO for a level played",
+     lambda work: replace_by_fifo(work.file("data/maps/level0.map")), "menu",
+     r"ERROR \[module=game.map\] cannot load map from file \./data/maps/level0\.map: "
+     r"not a regular file$", "fatal"),
+    ("FIFO for a level written",
+     lambda work: os.mkfifo(work.file("saves/level0.map")), "menu",
+     r"ERROR \[module=game.map\] cannot save map to file \./saves/level0\.map: "
+     r"not a regular file$", "maze"),
+    ("FIFO for a picture",
+     lambda work: replace_by_fifo(work.file("data/gfx/set1A.png")), "start",
+     r"FATAL ERROR \[module=video\] cannot load resource #0 from '\./data/gfx/set1A\.png' "
+     r"\(not a regular file\)$", "fatal"),
+    ("link for a level written",
+     lambda work: (open(work.file("notes"), "w").write("my notes\n"),
+                   os.symlink("../notes", work.file("saves/level0.map"))), "menu",
+     r"ERROR \[module=game.map\] cannot save map to file \./saves/level0\.map: "
+     r"not a regular file$", "maze"),
+    ("directory for a level played",
+     lambda work: replace_by_dir(work.file("data/maps/level1.map")), "menu",
+     r"ERROR \[module=game.map\] cannot load map from file \./data/maps/level1\.map: "
+     r"not a regular file$", "maze"),
+    ("directory for a picture",
+     lambda work: replace_by_dir(work.file("data/gfx/credits.png")), "start",
+     r"FATAL ERROR \[module=video\] cannot load resource #9 from '\./data/gfx/credits\.png' "
+     r"\(not a regular file\)$", "fatal"),
+    ("8 GiB sparse file for a level",
+     lambda work: pad(work.file("data/maps/level0.map"), 0) or pad(work.file(
+         "data/maps/level0.map"), 8 * GIB), "menu",
+     r"ERROR \[module=game.map\] map size 0 x 0 does not fit in the file", "fatal"),
+    ("level padded to 8 GiB",
+     lambda work: pad(work.file("data/maps/level0.map"), 8 * GIB), "menu",
+     r"WARNING \[module=game.map\] map file \./data/maps/level0\.map has 8589930956 bytes "
+     r"after its last record$", "maze"),
+]
+
+
+def hostile_game_row(ctx, setup, when, message, end, wrapper=None):
+    work = ctx.workdir()
+    setup(work)
+    if wrapper is None:
+        game = ctx.start(["--skip-intro", "--nosound"], work)
+    else:
+        game = Game(Wrapped(ctx, wrapper(work)), work.path, ["--skip-intro", "--nosound"],
+                    ctx.display())
+        game.work = work
+        ctx.games.append(game)
+    if when == "start":
+        opened, _ = game.wait_line(r"allocating buffers\.\.$")
+    else:
+        game.wait_line(MENU_UP)
+        game.wait_line(r"^redrawed MENU$")
+        game.find_window()
+        game.mark()
+        opened = time.time()
+        game.key("Return")
+    seen, _ = game.wait_line(message, timeout=10)
+    check(seen - opened < QUICK, "the message came %.2f s after the open" % (seen - opened))
+    if end == "maze":
+        game.wait_line(MAZE_UP)
+        game.wait_line(SCENE)
+        peak = resident_peak_kb(game.pid)
+        check(peak < 64 * 1024, "resident peak %d kB" % peak)
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+    else:
+        status = game.wait_exit()
+        check(status == 255, "status %d, not 255" % status)
+        check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
+    return work
+
+
+@case("hostile_files")
+def hostile_files(ctx):
+    """FIFOs, links, directories and huge sparse files where the game opens
+    its files: each ends with its message at once, nothing hangs or grows
+    with the file, and a link's target is never written."""
+    for name, setup, when, message, end in HOSTILE_GAME_ROWS:
+        try:
+            work = hostile_game_row(ctx, setup, when, message, end)
+        except Failure as failure:
+            raise Failure("%s: %s" % (name, failure))
+        if os.path.lexists(work.file("notes")):
+            with open(work.file("notes")) as f:
+                check(f.read() == "my notes\n", "%s: the link's target was written" % name)
+            check(os.path.islink(work.file("saves/level0.map")), "%s: the link was replaced" % name)
+
+
+@case("hostile_files_unreadable")
+def hostile_files_unreadable(ctx):
+    """A level of mode 000, for a player who is not root: refused with its
+    message at once, an orderly stop."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        raise harness.Skip("needs root (to play as another user) and setpriv")
+
+    def as_nobody(work):
+        # The working directory is the player's own.
+        for root, dirs, files in os.walk(work.path):
+            for entry in dirs + files:
+                os.lchown(os.path.join(root, entry), 65534, 65534)
+        os.chown(work.path, 65534, 65534)
+        return wrapper_script(work, "as-nobody", "exec setpriv --reuid=65534 --regid=65534 "
+                              "--clear-groups -- %s \"$@\"\n" % ctx.binary)
+
+    hostile_game_row(
+        ctx, lambda work: os.chmod(work.file("data/maps/level0.map"), 0), "menu",
+        r"ERROR \[module=game.map\] cannot load map from file \./data/maps/level0\.map$",
+        "fatal", as_nobody)
+
+
+def can_mount_in_a_namespace():
+    probe = tempfile.mkdtemp(prefix="vrnh-e2e-probe-")
+    try:
+        result = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                 "mount -t tmpfs -o size=4k vrnh-probe '%s'" % probe],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        return result.returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    finally:
+        os.rmdir(probe)
+
+
+@case("hostile_files_full_saves")
+def hostile_files_full_saves(ctx):
+    """saves/ on a tmpfs that is full: every write fails with its message,
+    nothing is reported saved, the earlier files stay whole and no partial
+    file is left."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None or not can_mount_in_a_namespace():
+        raise harness.Skip("needs a mount namespace of its own (root, unshare)")
+
+    def full_saves(work):
+        # In a mount namespace of the game's own: the tmpfs goes with it,
+        # and what it held is judged before it goes.
+        return wrapper_script(work, "full-saves", """
+mount -t tmpfs -o size=64k vrnh-full saves || exit 3
+cp data/maps/level0.map data/maps/level1.map saves/
+dd if=/dev/zero of=saves/filler bs=1024 2>/dev/null
+ls -a saves > before.txt
+%s "$@"
+status=$?
+ls -a saves > after.txt
+cmp -s saves/level0.map data/maps/level0.map && cmp -s saves/level1.map data/maps/level1.map \\
+    && echo whole > whole.txt
+exit $status
+""" % ctx.binary)
+
+    def in_namespace(work):
+        script = full_saves(work)
+        return wrapper_script(work, "in-namespace",
+                              "exec unshare -m --propagation private %s \"$@\"\n" % script)
+
+    work = ctx.workdir()
+    game = Game(Wrapped(ctx, in_namespace(work)), work.path, ["--skip-intro", "--nosound"],
+                ctx.display())
+    game.work = work
+    ctx.games.append(game)
+    game.wait_line(MENU_UP)
+    game.find_window()
+    game.key("F12")
+    game.wait_line(r"ERROR \[module=video\] failed to save screenshot "
+                   r"\(\./saves/screenshot0\.bmp\)$")
+    game.mark()
+    game.key("Return")
+    for _ in range(2):
+        game.wait_line(r"ERROR \[module=game.map\] write error$")
+    game.wait_line(MAZE_UP)
+    check(not game.saw(r"map saved"), "a failed write was reported as saved")
+    game.key("F12")
+    game.wait_line(r"failed to save screenshot \(\./saves/screenshot0\.bmp\)$")
+    game.close_window()
+    status = game.wait_exit()
+    check(status == 0, "status %d" % status)
+    with open(work.file("before.txt")) as f:
+        before = f.read()
+    with open(work.file("after.txt")) as f:
+        after = f.read()
+    check(before == after, "saves/ changed:\n%s\n---\n%s" % (before, after))
+    check(os.path.exists(work.file("whole.txt")), "an earlier level file was not left whole")
+
+
+@case("hostile_files_tool")
+def hostile_files_tool(ctx):
+    """The level tool on the same files: each ends with its message within a
+    second, with little memory on an 8 GiB file, and build-default neither
+    writes through a link nor reports a failed write as done."""
+    tool = os.path.join(os.path.dirname(ctx.binary), "tools", "vrnh-map", "vrnh-map")
+    work = ctx.workdir()
+    level0 = work.file("data/maps/level0.map")
+    os.mkfifo(work.file("fifo.map"))
+    os.mkdir(work.file("dir.map"))
+    shutil.copy(level0, work.file("padded.map"))
+    pad(work.file("padded.map"), 8 * GIB)
+    os.mkdir(work.file("out"))
+    with open(work.file("notes"), "w") as f:
+        f.write("my notes\n")
+    os.symlink("../notes", work.file("out/level0.map"))
+    rows = [
+        (["dump", "fifo.map"], 1, r"fifo\.map: not a regular file"),
+        (["dump", "dir.map"], 1, r"dir\.map: not a regular file"),
+        (["check", "fifo.map", level0], 1, r"fifo\.map: cannot be read as a level"),
+        (["dump", "padded.map"], 0, r"padded\.map byte 3636: map file padded\.map has "
+         r"8589930956 bytes after its last record"),
+        (["check", "padded.map", work.file("data/maps/level1.map")], 1,
+         r"padded\.map byte 3636: map file padded\.map has 8589930956 bytes"),
+        (["build-default", "out"], 1, r"cannot save map to file out/level0\.map: "
+         r"not a regular file"),
+    ]
+    for args, status, pattern in rows:
+        started = time.time()
+        process = subprocess.Popen([tool] + args, cwd=work.path, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        out = process.stdout.read().decode("latin-1")
+        _, wait_status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(wait_status)
+        took = time.time() - started
+        label = " ".join(args)
+        check(process.returncode == status, "%s: status %d\n%s" % (label, process.returncode, out))
+        check(re.search(pattern, out) is not None, "%s: no %r in\n%s" % (label, pattern, out))
+        check(took < QUICK, "%s took %.2f s" % (label, took))
+        check(usage.ru_maxrss < 64 * 1024, "%s: resident peak %d kB" % (label, usage.ru_maxrss))
+    with open(work.file("notes")) as f:
+        check(f.read() == "my notes\n", "build-default wrote through the link")
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -101,7 +101,11 @@ class Game:
     """One run of the game binary with its output collected line by line.
     Without a display it runs under SDL's dummy driver."""
 
-    def __init__(self, tools, workdir, args=(), display=None):
+    def __init__(self, tools, workdir, args=(), display=None, stdout=subprocess.PIPE,
+                 preexec_fn=None):
+        """`stdout` other than a pipe (a file, another process's input) or a
+        `preexec_fn` that closes it leaves no output to wait for: such a
+        game is watched through its window and its files."""
         self.tools = tools
         self.display = display
         self.workdir = workdir
@@ -123,13 +127,15 @@ class Game:
             cwd=workdir,
             env=environment,
             stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
+            stdout=stdout,
             stderr=subprocess.PIPE,
+            preexec_fn=preexec_fn,
         )
         self.pid = self.process.pid
         self.stderr = b""
         self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        if self.process.stdout is not None:
+            self.reader.start()
         self.err_reader = threading.Thread(target=self._read_err, daemon=True)
         self.err_reader.start()
         self.window = None
@@ -228,7 +234,8 @@ class Game:
         except subprocess.TimeoutExpired:
             self.kill()
             raise Failure("the game did not end; output:\n" + self.output()[-3000:])
-        self.reader.join(5)
+        if self.process.stdout is not None:
+            self.reader.join(5)
         self.err_reader.join(5)
         self.skip_if_refused()
         return status
@@ -282,6 +289,19 @@ class Game:
         them as keypad 1 to 6."""
         self.focus()
         self.xdotool("keydown", name, "sleep", hold or self.hold, "keyup", name)
+
+    def tap(self, *names):
+        """Keys pressed and released at once, as `xdotool key` does: press
+        and release usually reach the game in one pass."""
+        self.focus()
+        self.xdotool("key", *names)
+
+    def quick_click(self, x, y, button=1):
+        """A click with no pause between press and release, at window pixel
+        (x, y)."""
+        self.focus()
+        self.xdotool("mousemove", "--window", self.window, x, y, "sleep", 0.05,
+                     "mousedown", button, "mouseup", button)
 
     def key_with(self, modifier, name, hold=None):
         """A key pressed while `modifier` is held down."""

@@ -26,7 +26,18 @@ static memory_file open_memory_file(const char *name) {
 }
 
 static memory_file input_file = {-1, ""};
-static memory_file output_file = {-1, ""};
+
+// The writers put a file in place by renaming a new one over it, which a
+// link such as /proc/self/fd/N refuses: their output goes to a real file
+// in a folder of this run's own, in memory where the system has one, so
+// that the sync of each save costs nothing.
+static char output_dir[64] = "";
+static char output_path[96] = "";
+
+static void remove_output() {
+    unlink(output_path);
+    rmdir(output_dir);
+}
 
 void fuzz_quiet() {
     app_options.verbose = 0;
@@ -35,7 +46,14 @@ void fuzz_quiet() {
         abort();
     }
     input_file = open_memory_file("vrnh-fuzz-input");
-    output_file = open_memory_file("vrnh-fuzz-output");
+    const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    snprintf(output_dir, sizeof output_dir, "%s/vrnh-fuzz-XXXXXX", base);
+    if (mkdtemp(output_dir) == NULL) {
+        perror("the output folder");
+        abort();
+    }
+    snprintf(output_path, sizeof output_path, "%s/written", output_dir);
+    atexit(remove_output);
 }
 
 const char *fuzz_file_of(const uint8_t *data, size_t size) {
@@ -48,16 +66,20 @@ const char *fuzz_file_of(const uint8_t *data, size_t size) {
 }
 
 const char *fuzz_output_path() {
-    return output_file.path;
+    return output_path;
 }
 
 std::vector<uint8_t> fuzz_written() {
-    off_t size = lseek(output_file.fd, 0, SEEK_END);
-    std::vector<uint8_t> written(size > 0 ? (size_t)size : 0);
-    if (size < 0 ||
-        (size > 0 && pread(output_file.fd, written.data(), written.size(), 0) != (ssize_t)size)) {
-        perror("reading the output");
-        abort();
+    std::vector<uint8_t> written;
+    FILE *file = fopen(output_path, "rb");
+    if (file == NULL) {
+        return written;
     }
+    uint8_t chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        written.insert(written.end(), chunk, chunk + got);
+    }
+    fclose(file);
     return written;
 }

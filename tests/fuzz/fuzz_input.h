@@ -16,7 +16,8 @@ void fuzz_quiet();
 // A path that reads as the given bytes until the next call.
 const char *fuzz_file_of(const uint8_t *data, size_t size);
 
-// A second such file for the writers, and what they wrote into it.
+// A file for the writers, and what they wrote into it (nothing when they
+// wrote nothing yet).
 const char *fuzz_output_path();
 std::vector<uint8_t> fuzz_written();
 

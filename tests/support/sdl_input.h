@@ -6,6 +6,13 @@
 
 #include <SDL/SDL.h>
 
+// The events as SDL's drivers fill them in.
+SDL_Event test_key_event(Uint8 type, SDLKey key, SDLMod mod);
+SDL_Event test_button_event(Uint8 type, int button, int x, int y);
+SDL_Event test_motion_event(int x, int y, Uint8 state);
+SDL_Event test_active_event(int gain, int state);
+SDL_Event test_quit_event();
+
 void test_press_key(SDLKey key, SDLMod mod = KMOD_NONE);
 void test_release_key(SDLKey key, SDLMod mod = KMOD_NONE);
 // Window pixel coordinates; button 1 left, 2 middle, 3 right.

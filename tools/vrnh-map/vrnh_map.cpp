@@ -42,8 +42,27 @@ static const char *facing_name(int32_t value) {
     return value >= CFACING_NORTH && value <= CFACING_WEST ? directions_table[value] : "?";
 }
 
+// What the reader reports while it loads, with its place: the file being
+// read, and the count of problems found, when one is kept.
+static const char *reading_file = NULL;
+static int *reader_problems = NULL;
+
+static void report_reader_problem(const char *text, uint64_t offset, int32_t x, int32_t y) {
+    if (x >= 0) {
+        printf("%s (%d,%d): %s\n", reading_file, (int)x, (int)y, text);
+    } else {
+        printf("%s byte %llu: %s\n", reading_file, (unsigned long long)offset, text);
+    }
+    if (reader_problems != NULL) {
+        (*reader_problems)++;
+    }
+}
+
 static void load_or_fail(const char *file, int32_t slot) {
+    reading_file = file;
+    map_file_problem_reporter = report_reader_problem;
     map_load(file, slot);
+    map_file_problem_reporter = NULL;
     if (maps_table[slot] == NULL) {
         tool_fail("cannot read the level file ", file);
     }
@@ -95,6 +114,11 @@ static void dump_record(const char *indent, map_element kind, const void *record
     putchar('\n');
     std::string inner = std::string(indent) + "  ";
     for (const map_field *field = form.fields; field->kind != MAP_FIELD_END; field++) {
+        // Only a list field holds a pointer: a value field is 4 bytes, and
+        // the last may end the record.
+        if (field->kind == MAP_FIELD_VALUE) {
+            continue;
+        }
         const list *thelist;
         memcpy(&thelist, (const unsigned char *)record + field->offset, sizeof thelist);
         if (field->kind == MAP_FIELD_BUTTONS) {
@@ -145,6 +169,12 @@ static int command_dump(const char *file) {
 }
 
 // ------------------------------------------------------------------ check
+//
+// Everything the game would log or misread about a pair of levels is a
+// problem, named by its square or its byte offset: what the reader reports
+// while it loads (through its reporter), and what play would run into
+// (squares the game has no rule for, records that are missing, stairs and
+// pits that lead nowhere). A pair that passes plays without an error line.
 
 struct checker {
     const char *files[MAPS_COUNT];
@@ -160,8 +190,24 @@ static bool blocks(map_element tile) {
     return tile == MAP_WALL || tile == MAP_MAGICAL_WALL;
 }
 
+// The kinds the maze view can draw and the moves can enter; every other
+// square is logged on each repaint and at each step onto it.
+static bool has_rule(map_element tile) {
+    switch (tile) {
+    case MAP_GROUND:
+    case MAP_WALL:
+    case MAP_MAGICAL_WALL:
+    case MAP_DOOR:
+    case MAP_STAIRS:
+    case MAP_PIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Stairs and pits must lead onto a square of a loaded level that is not
-// a wall.
+// a wall, with a facing the party can take.
 static void check_destination(checker *state, int slot, int32_t x, int32_t y, const char *what,
                               int32_t level, int32_t to_x, int32_t to_y, int32_t orientation) {
     char text[256];
@@ -178,54 +224,10 @@ static void check_destination(checker *state, int slot, int32_t x, int32_t y, co
                  (int)to_x, (int)to_y, (int)level);
         problem(state, slot, x, y, text);
     }
-    if (orientation < CFACING_NORTH || orientation > CFACING_NEUTRAL) {
+    if ((uint32_t)orientation > (uint32_t)CFACING_NEUTRAL) {
         snprintf(text, sizeof text, "%s arrival facing %d is no facing", what, (int)orientation);
         problem(state, slot, x, y, text);
     }
-}
-
-// The reader leaves a square without its record when the record's kind
-// word differs from the square's kind. Walks the element block once more
-// to name that square; the rest of the file is then out of step.
-static void check_kind_words(checker *state, int slot) {
-    const map *level = maps_table[slot];
-    FILE *in = fopen(state->files[slot], "rb");
-    if (in == NULL) {
-        return;
-    }
-    uint32_t name_length = 0;
-    map_file_read_value(in, &name_length);
-    int32_t count = level->xsize * level->ysize;
-    long start = 28 + (long)name_length + 4L * count;
-    if (fseek(in, start, SEEK_SET) == 0) {
-        for (int32_t index = 0; index < count; index++) {
-            uint32_t present, kind;
-            if (!map_file_read_value(in, &present) || present != 1 ||
-                !map_file_read_value(in, &kind)) {
-                continue;
-            }
-            map_element tile = level->tiles[index];
-            int32_t x = index % level->xsize, y = index / level->xsize;
-            if (kind != (uint32_t)tile) {
-                char text[256];
-                snprintf(text, sizeof text, "record of kind %u on a square of kind %d", kind,
-                         (int)tile);
-                problem(state, slot, x, y, text);
-                break;
-            }
-            if ((uint32_t)tile >= MAP_ELEMENT_COUNT) {
-                continue;
-            }
-            // Read past the record with the game's own reader.
-            fseek(in, -4, SEEK_CUR);
-            void *record = NULL;
-            map_load_element(in, tile, &record);
-            if (record != NULL) {
-                map_delete_element(tile, &record);
-            }
-        }
-    }
-    fclose(in);
 }
 
 static void check_level(checker *state, int slot) {
@@ -244,7 +246,11 @@ static void check_level(checker *state, int slot) {
             int32_t index = y * level->xsize + x;
             map_element tile = level->tiles[index];
             const void *element = level->elements[index];
-            if ((uint32_t)tile < MAP_ELEMENT_COUNT && missing[tile] != NULL && element == NULL) {
+            if (!has_rule(tile)) {
+                char text[256];
+                snprintf(text, sizeof text, "tile kind %d has no rule in the game", (int)tile);
+                problem(state, slot, x, y, text);
+            } else if (missing[tile] != NULL && element == NULL) {
                 problem(state, slot, x, y, missing[tile]);
             } else if (tile == MAP_STAIRS) {
                 const map_stairs *stairs = (const map_stairs *)element;
@@ -257,30 +263,28 @@ static void check_level(checker *state, int slot) {
             }
         }
     }
+    // The reader refuses a start square off the map or a start facing that
+    // is none; one inside a wall loads but shuts the party in.
     int32_t x = level->initial_x, y = level->initial_y;
-    if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize) {
-        problem(state, slot, x, y, "start square outside the map");
-    } else if (blocks(level->tiles[y * level->xsize + x])) {
+    if (blocks(level->tiles[y * level->xsize + x])) {
         problem(state, slot, x, y, "start square inside a wall");
     }
-    if (level->initial_facing < CFACING_NORTH || level->initial_facing > CFACING_WEST) {
-        char text[256];
-        snprintf(text, sizeof text, "start facing %d is not a compass facing",
-                 (int)level->initial_facing);
-        problem(state, slot, x, y, text);
-    }
-    check_kind_words(state, slot);
 }
 
 static int command_check(const char *file0, const char *file1) {
     checker state = {{file0, file1}, 0};
+    reader_problems = &state.problems;
+    map_file_problem_reporter = report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
+        reading_file = state.files[slot];
         map_load(state.files[slot], slot);
         if (maps_table[slot] == NULL) {
             printf("%s: cannot be read as a level\n", state.files[slot]);
             state.problems++;
         }
     }
+    map_file_problem_reporter = NULL;
+    reader_problems = NULL;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         if (maps_table[slot] != NULL) {
             check_level(&state, slot);
@@ -302,12 +306,18 @@ static int command_build_default(const char *dir) {
     std::string files[MAPS_COUNT] = {std::string(dir) + "/level0.map",
                                      std::string(dir) + "/level1.map"};
     map_load_default_maps();
+    bool written = true;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        map_save(files[slot].c_str(), slot);
+        if (!map_save_written(files[slot].c_str(), slot)) {
+            fprintf(stderr, "vrnh-map: cannot write the level file %s\n", files[slot].c_str());
+            written = false;
+        }
     }
     map_release_default_maps();
-    // Read back as the game will: a file that did not get written whole
-    // does not load.
+    if (!written) {
+        return 1;
+    }
+    // Read back as the game will: the file on disk is the one played.
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         map_load(files[slot].c_str(), slot);
         if (maps_table[slot] == NULL) {
