@@ -176,8 +176,11 @@ void dense_against_allocator(benchmark::State &state, dense_timed measured, dens
     map_delete(0);
     std::vector<void *> blocks;
     bench_interleaved(
-        state, state.range(0) >= 16 ? 5 : 11, [&] { return measured(level, &blocks); },
-        [&] { return floor(level, &blocks); });
+        state,
+        state.range(0) >= 16  ? 5
+        : state.range(0) >= 4 ? 11
+                              : 41,
+        [&] { return measured(level, &blocks); }, [&] { return floor(level, &blocks); });
     state.counters["blocks"] = (double)level.sizes.size();
 }
 

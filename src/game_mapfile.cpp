@@ -86,8 +86,10 @@ static map_source stream_source(FILE *in) {
     return source;
 }
 
+// Asked before every value: the stream is this thread's alone, so its lock
+// is not taken.
 static bool source_ok(const map_source *in) {
-    return !in->ended && !ferror(in->file);
+    return !in->ended && !ferror_unlocked(in->file);
 }
 
 // Up to n bytes into `to`; how many there were.

@@ -12,8 +12,6 @@
 
 #include "game.h"
 
-// Every record of a level holds 32-bit values and pointers.
-constexpr size_t POOL_ALIGN = alignof(void *);
 // The first chunk is small (a played level fits in it); each further one
 // twice the last, up to the largest.
 constexpr size_t POOL_FIRST_CHUNK = (size_t)16 << 10;
@@ -21,13 +19,6 @@ constexpr size_t POOL_LARGEST_CHUNK = (size_t)8 << 20;
 
 struct alignas(16) pool_chunk {
     pool_chunk *next;
-    size_t capacity; // bytes after the header
-    size_t used;
-};
-
-struct map_pool {
-    pool_chunk *chunks; // the newest first
-    size_t next_capacity;
 };
 
 map_pool *map_pool_new() {
@@ -38,43 +29,36 @@ map_pool *map_pool_new() {
     return pool;
 }
 
-void *map_pool_alloc(map_pool *pool, size_t size) {
-    size = (size + POOL_ALIGN - 1) / POOL_ALIGN * POOL_ALIGN;
-    if (size == 0) {
-        size = POOL_ALIGN;
+void *map_pool_alloc_chunk(map_pool *pool, size_t size) {
+    size_t capacity = pool->next_capacity;
+    if (capacity < size) {
+        capacity = size;
     }
-    pool_chunk *chunk = pool->chunks;
-    if (chunk == NULL || chunk->capacity - chunk->used < size) {
-        size_t capacity = pool->next_capacity;
-        if (capacity < size) {
-            capacity = size;
-        }
-        if (capacity > SIZE_MAX - sizeof(pool_chunk)) {
-            return NULL;
-        }
-        // calloc: the blocks are handed out zeroed, and fresh pages come
-        // zeroed from the system at no cost.
-        chunk = (pool_chunk *)calloc(1, sizeof(pool_chunk) + capacity);
-        if (chunk == NULL) {
-            return NULL;
-        }
-        chunk->capacity = capacity;
-        chunk->next = pool->chunks;
-        pool->chunks = chunk;
-        if (pool->next_capacity < POOL_LARGEST_CHUNK) {
-            pool->next_capacity *= 2;
-        }
+    if (capacity > SIZE_MAX - sizeof(pool_chunk)) {
+        return NULL;
     }
-    void *block = (unsigned char *)(chunk + 1) + chunk->used;
-    chunk->used += size;
-    return block;
+    // Not zeroed here: each block is, as it is handed out, so that the
+    // unused end of a chunk costs nothing. What is left of the chunk
+    // before is given up.
+    pool_chunk *chunk = (pool_chunk *)malloc(sizeof(pool_chunk) + capacity);
+    if (chunk == NULL) {
+        return NULL;
+    }
+    chunk->next = (pool_chunk *)pool->chunks;
+    pool->chunks = chunk;
+    if (pool->next_capacity < POOL_LARGEST_CHUNK) {
+        pool->next_capacity *= 2;
+    }
+    pool->next = (unsigned char *)(chunk + 1);
+    pool->end = pool->next + capacity;
+    return map_pool_alloc(pool, size);
 }
 
 void map_pool_free(map_pool **pool) {
     if (pool == NULL || *pool == NULL) {
         return;
     }
-    for (pool_chunk *chunk = (*pool)->chunks; chunk != NULL;) {
+    for (pool_chunk *chunk = (pool_chunk *)(*pool)->chunks; chunk != NULL;) {
         pool_chunk *next = chunk->next;
         free(chunk);
         chunk = next;
