@@ -154,7 +154,9 @@ static void reader_problemf(const map_source *in, bool is_warning, const char *f
     reader_problem(in, is_warning, text);
 }
 
-static bool read_value(map_source *in, uint32_t *value) {
+// Inlined into every reader: a dense level is millions of values, and the
+// call costs as much as the value.
+static inline __attribute__((always_inline)) bool read_value(map_source *in, uint32_t *value) {
     *value = 0;
     if (!source_ok(in)) {
         return false;
