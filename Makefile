@@ -1,8 +1,16 @@
 # Front end to the CMake build. `make run` plays, `make test` runs every
-# test; both install what is missing first.
+# test; both install what is missing first (`make run` only what the game
+# needs).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+# The oldest supported GCC (cmake/compilers.cmake): `make test` builds the
+# game and runs the unit tests with it too.
+OLDEST_GCC       ?= g++-11
+OLDEST_GCC_BUILD ?= build-oldest-gcc
+# sdl12-compat, fetched here by the set-up: `make test` runs the unit tests
+# and the end-to-end cases once more against it.
+SDL12_COMPAT_DIR ?= $(BUILD)/sdl12-compat
 # Seconds each reader's fuzzer runs: `make fuzz` as long as asked, `make
 # test` a bounded half minute.
 FUZZ_SECONDS      ?= 300
@@ -12,26 +20,67 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build run test unit-tests asan-tests bench assets golden fuzz format clean
+.PHONY: all setup setup-play build run test unit-tests asan-tests sdl12-compat-tests oldest-gcc \
+        bench assets golden fuzz format clean
 
 all: build
 
 setup:
-	@sh scripts/setup
+	@VRNH_SDL12_COMPAT_DIR=$(SDL12_COMPAT_DIR) sh scripts/setup test
+
+setup-play:
+	@sh scripts/setup play
 
 $(BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS)
 
+# Everything, tests and benchmarks included, also in a folder that `make
+# run` configured without them.
 build: setup $(BUILD)/CMakeCache.txt
+	@grep -qs '^VRNH_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && \
+	    grep -qs '^VRNH_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	    cmake -S . -B $(BUILD) -DVRNH_TESTS=ON -DVRNH_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the game: a fresh folder is configured without the tests and the
+# benchmarks, whose packages playing does not need.
+run: setup-play
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) \
+	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh
 	./$(BUILD)/vrnh $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sdl12-compat-tests
 	$(MAKE) --no-print-directory asan-tests
+	$(MAKE) --no-print-directory oldest-gcc
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+# The unit, end-to-end and memcheck tests once more, with sdl12-compat
+# first on the library path (the same binaries: the library is loaded at
+# run time). Fails when sdl12-compat cannot be had.
+SDL12_COMPAT_LIB = $(abspath $(SDL12_COMPAT_DIR))/lib
+sdl12-compat-tests: build
+	@sh scripts/fetch-sdl12-compat $(SDL12_COMPAT_DIR)
+	@LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB) ldd $(BUILD)/vrnh | grep -q '$(SDL12_COMPAT_LIB)/libSDL-1.2.so.0' || \
+	    { echo "the game does not load $(SDL12_COMPAT_LIB)/libSDL-1.2.so.0" >&2; exit 1; }
+	cd $(BUILD) && LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB)$${LD_LIBRARY_PATH:+:$$LD_LIBRARY_PATH} \
+	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e|valgrind)$$'
+
+# The game and the unit tests built with the oldest supported GCC, which
+# the set-up installs where it can; `make test OLDEST_GCC=` leaves this
+# out.
+oldest-gcc: setup
+ifeq ($(OLDEST_GCC),)
+	@echo "no oldest-GCC build: OLDEST_GCC is empty"
+else
+	@test -f $(OLDEST_GCC_BUILD)/CMakeCache.txt || CXX=$(OLDEST_GCC) \
+	    CC=$(subst g++,gcc,$(OLDEST_GCC)) cmake -S . -B $(OLDEST_GCC_BUILD) -DVRNH_BENCH=OFF \
+	    -DVRNH_WERROR=$(WERROR)
+	cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests
+	cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+endif
 
 # The unit tests and the level tool's tests once more, built with address
 # and undefined-behaviour sanitizers.
@@ -75,4 +124,4 @@ format:
 	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp bench/*.h)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz

@@ -193,6 +193,16 @@ void core_open_standard_descriptors() {
     }
 }
 
+// sdl12-compat (the SDL 1.2 of current distributions) stretches a frame
+// that does not fill the screen with smoothing unless told otherwise, which
+// blends the palette's colours; nearest-neighbour keeps every pixel exact,
+// as the game's own enlargement does. The library reads the variable when
+// SDL starts; the classic SDL 1.2 ignores it, and a value the player set
+// is left alone.
+void core_prefer_exact_pixels() {
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+}
+
 // ------------------------------------------------------ start-up, teardown
 
 void core_init() {
@@ -215,6 +225,7 @@ void core_init() {
     if (!app_options.nosound) {
         subsystems |= SDL_INIT_AUDIO;
     }
+    core_prefer_exact_pixels();
     int result = SDL_Init(subsystems);
     if (result < 0) {
         fprintf(stderr, "SDL init error %d\n", result);

@@ -34,6 +34,8 @@ extern const char *core_lock_dir;
 
 void core_init();
 void core_reset();
+// Asks SDL for exact pixels when it scales the window; before SDL_Init.
+void core_prefer_exact_pixels();
 [[noreturn]] void fast_quit();
 // A hang-up, an interrupt, a quit or a termination signal is a window
 // close: the handler only notes it, and the places that read the event

@@ -56,6 +56,9 @@ void gfx_flush();
 // The same with the whole window updated, whatever changed.
 void gfx_flush_full();
 void gfx_set_display(SDL_Surface *surface);
+// After the video mode is set: a full-screen window that no window manager
+// made full-screen is made to cover the screen (gfx_fullscreen.cpp).
+void gfx_cover_screen_if_unmanaged(uint32_t video_flags);
 
 // --------------------------------------------------------- picture resources
 

@@ -2,6 +2,11 @@
 // present that enlarges the logical corner in place and updates the window.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
+
 #include "gfx.h"
 
 // Whether SDL would copy `source` onto `target` byte for byte: 8 bits on
@@ -111,99 +116,103 @@ void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_
 }
 
 // One logical row `src` of n pixels widened k times into the window row
-// `dst`; the two never overlap. Sixteen pixels at a time where the vector
-// unit can do it, else eight spread into 64-bit words (a byte times
-// 0x0101.. repeats it), the rest of the row one pixel at a time.
-typedef uint8_t enlarge_vector __attribute__((vector_size(16)));
-
-static enlarge_vector load_vector(const uint8_t *p) {
-    enlarge_vector v;
-    memcpy(&v, p, sizeof v);
-    return v;
+// `dst`; the two never overlap. Sixteen pixels at a time with the vector
+// unit where there is one (SSE2 is part of every x86-64 processor; the
+// three-times shuffle needs SSSE3, checked at run time), the rest of the
+// row and every other processor one pixel at a time. The intrinsics build
+// with every GCC and clang we support, unlike the compilers' own generic
+// vector shuffles.
+static void enlarge_row_bytes(uint8_t *dst, const uint8_t *src, int n, int k) {
+    for (int x = 0; x < n; x++, dst += k) {
+        memset(dst, src[x], (size_t)k);
+    }
 }
 
-static void store_vector(uint8_t *p, enlarge_vector v) {
-    memcpy(p, &v, sizeof v);
+#if defined(__SSE2__)
+static __m128i load_vector(const uint8_t *p) {
+    return _mm_loadu_si128((const __m128i *)p);
 }
 
-// Each byte twice: the low and the high half of v, interleaved with
-// themselves (the vector unit's byte unpack).
-static enlarge_vector doubled_low(enlarge_vector v) {
-    return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-}
-
-static enlarge_vector doubled_high(enlarge_vector v) {
-    return __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15,
-                                   15);
+static void store_vector(uint8_t *p, __m128i v) {
+    _mm_storeu_si128((__m128i *)p, v);
 }
 
 static void enlarge_row_2(uint8_t *dst, const uint8_t *src, int n) {
     int x = 0;
     for (; x + 16 <= n; x += 16, dst += 32) {
-        enlarge_vector v = load_vector(src + x);
-        store_vector(dst, doubled_low(v));
-        store_vector(dst + 16, doubled_high(v));
+        __m128i v = load_vector(src + x);
+        // Each byte twice: the low and the high half of v, interleaved with
+        // themselves.
+        store_vector(dst, _mm_unpacklo_epi8(v, v));
+        store_vector(dst + 16, _mm_unpackhi_epi8(v, v));
     }
-    for (; x < n; x++, dst += 2) {
-        memset(dst, src[x], 2);
-    }
+    enlarge_row_bytes(dst, src + x, n - x, 2);
 }
 
-// Three times needs a byte shuffle, which x86 has from SSSE3 on (every
-// x86-64 processor of the last fifteen years); without it each pixel is
-// stored as four bytes, the fourth overwritten by the next pixel.
-static void enlarge_row_3_bytes(uint8_t *dst, const uint8_t *src, int n) {
+static void enlarge_row_4(uint8_t *dst, const uint8_t *src, int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16, dst += 64) {
+        __m128i v = load_vector(src + x);
+        __m128i low = _mm_unpacklo_epi8(v, v), high = _mm_unpackhi_epi8(v, v);
+        store_vector(dst, _mm_unpacklo_epi16(low, low));
+        store_vector(dst + 16, _mm_unpackhi_epi16(low, low));
+        store_vector(dst + 32, _mm_unpacklo_epi16(high, high));
+        store_vector(dst + 48, _mm_unpackhi_epi16(high, high));
+    }
+    enlarge_row_bytes(dst, src + x, n - x, 4);
+}
+
+// Which source byte each of the 48 bytes of three widened vectors takes.
+alignas(16) static const uint8_t enlarge_3_picks[3][16] = {
+    {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+    {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+    {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15},
+};
+
+__attribute__((target("ssse3"))) static void enlarge_row_3_shuffle(uint8_t *dst, const uint8_t *src,
+                                                                   int n) {
+    const __m128i pick0 = _mm_load_si128((const __m128i *)enlarge_3_picks[0]);
+    const __m128i pick1 = _mm_load_si128((const __m128i *)enlarge_3_picks[1]);
+    const __m128i pick2 = _mm_load_si128((const __m128i *)enlarge_3_picks[2]);
+    int x = 0;
+    for (; x + 16 <= n; x += 16, dst += 48) {
+        __m128i v = load_vector(src + x);
+        store_vector(dst, _mm_shuffle_epi8(v, pick0));
+        store_vector(dst + 16, _mm_shuffle_epi8(v, pick1));
+        store_vector(dst + 32, _mm_shuffle_epi8(v, pick2));
+    }
+    enlarge_row_bytes(dst, src + x, n - x, 3);
+}
+#else
+static void enlarge_row_2(uint8_t *dst, const uint8_t *src, int n) {
+    enlarge_row_bytes(dst, src, n, 2);
+}
+
+static void enlarge_row_4(uint8_t *dst, const uint8_t *src, int n) {
+    enlarge_row_bytes(dst, src, n, 4);
+}
+#endif
+
+// Without the shuffle each pixel is stored as four bytes, the fourth
+// overwritten by the next pixel.
+static void enlarge_row_3_words(uint8_t *dst, const uint8_t *src, int n) {
     int x = 0;
     for (; x + 1 < n; x++, dst += 3) {
         uint32_t t = src[x] * 0x010101u;
         memcpy(dst, &t, 4);
     }
-    for (; x < n; x++, dst += 3) {
-        memset(dst, src[x], 3);
-    }
+    enlarge_row_bytes(dst, src + x, n - x, 3);
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("ssse3"))) static void enlarge_row_3_shuffle(uint8_t *dst, const uint8_t *src,
-                                                                   int n) {
-    int x = 0;
-    for (; x + 16 <= n; x += 16, dst += 48) {
-        enlarge_vector v = load_vector(src + x);
-        store_vector(dst,
-                     __builtin_shufflevector(v, v, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
-        store_vector(dst + 16, __builtin_shufflevector(v, v, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9,
-                                                       9, 10, 10));
-        store_vector(dst + 32, __builtin_shufflevector(v, v, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13,
-                                                       14, 14, 14, 15, 15, 15));
-    }
-    enlarge_row_3_bytes(dst, src + x, n - x);
-}
-#endif
 
 static void enlarge_row_3(uint8_t *dst, const uint8_t *src, int n) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
     static const bool shuffle = __builtin_cpu_supports("ssse3");
     if (shuffle) {
         enlarge_row_3_shuffle(dst, src, n);
         return;
     }
 #endif
-    enlarge_row_3_bytes(dst, src, n);
-}
-
-static void enlarge_row_4(uint8_t *dst, const uint8_t *src, int n) {
-    int x = 0;
-    for (; x + 16 <= n; x += 16, dst += 64) {
-        enlarge_vector v = load_vector(src + x);
-        enlarge_vector low = doubled_low(v), high = doubled_high(v);
-        store_vector(dst, doubled_low(low));
-        store_vector(dst + 16, doubled_high(low));
-        store_vector(dst + 32, doubled_low(high));
-        store_vector(dst + 48, doubled_high(high));
-    }
-    for (; x < n; x++, dst += 4) {
-        memset(dst, src[x], 4);
-    }
+    enlarge_row_3_words(dst, src, n);
 }
 
 void gfx_enlarge(SDL_Surface *surface, int width, int height, int k) {

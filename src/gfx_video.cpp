@@ -50,6 +50,7 @@ void gfx_init() {
     if (screen == NULL) {
         fatal(VIDEO_MODULE, "SDL video init error\n");
     }
+    gfx_cover_screen_if_unmanaged((uint32_t)v.SDL_flags);
     if (screen->format->BitsPerPixel != v.depth) {
         warningf(VIDEO_MODULE, "cannot init %d-bit video mode (%s)", v.depth, SDL_GetError());
     }

@@ -9,6 +9,11 @@ add_executable(wm_delete ${CMAKE_CURRENT_SOURCE_DIR}/e2e/wm_delete.c)
 target_include_directories(wm_delete PRIVATE ${X11_INCLUDE_DIR})
 target_link_libraries(wm_delete PRIVATE ${X11_LIBRARIES})
 
+# What the X server shows, read back: the library's own presenting checked.
+add_executable(x_capture ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_capture.c)
+target_include_directories(x_capture PRIVATE ${X11_INCLUDE_DIR})
+target_link_libraries(x_capture PRIVATE ${X11_LIBRARIES})
+
 set(VRNH_E2E_CASES_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VRNH_E2E_CASES_SCRIPT})
 execute_process(COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT} --list
@@ -22,6 +27,7 @@ foreach(e2e_case ${VRNH_E2E_CASES})
   add_test(NAME e2e.${e2e_case}
            COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
                    --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
+                   --x-capture $<TARGET_FILE:x_capture>
                    --source ${CMAKE_SOURCE_DIR} ${e2e_case})
   set_tests_properties(e2e.${e2e_case} PROPERTIES
     LABELS e2e

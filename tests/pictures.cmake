@@ -1,5 +1,7 @@
-# The picture generator draws the same bytes on every run, and the
-# pictures committed under data/gfx/ are what it draws.
+# The picture generator draws the same pictures on every run, and the
+# pictures committed under data/gfx/ are what it draws. Pictures are
+# compared decoded (size, palette, pixels), not byte for byte: another
+# zlib compresses the same pixels into other bytes.
 #
 # Included by tests/CMakeLists.txt, this file adds the test; run with
 # `cmake -P` by that test, it does the check.
@@ -15,29 +17,39 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
   endforeach()
   foreach(name ${files})
-    file(SHA256 ${WORK}/first/${name} first)
-    file(SHA256 ${WORK}/second/${name} second)
-    if(NOT first STREQUAL second)
-      message(FATAL_ERROR "${name} differs between two runs")
+    execute_process(COMMAND ${PYTHON} ${COMPARE} ${WORK}/first/${name} ${WORK}/second/${name}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE differs)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${name} differs between two runs: ${differs}")
     endif()
     if(NOT EXISTS ${COMMITTED}/${name})
       message(FATAL_ERROR "${name} is missing from ${COMMITTED}")
     endif()
-    file(SHA256 ${COMMITTED}/${name} committed)
-    if(NOT first STREQUAL committed)
-      message(FATAL_ERROR "${COMMITTED}/${name} is not what the generator draws: run `make assets`")
+    execute_process(COMMAND ${PYTHON} ${COMPARE} ${WORK}/first/${name} ${COMMITTED}/${name}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE differs)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR
+              "${COMMITTED}/${name} is not what the generator draws (${differs}): run `make assets`")
     endif()
   endforeach()
   file(REMOVE_RECURSE ${WORK})
   return()
 endif()
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME pictures_are_reproducible
          COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:vrnh-pictures>
+                 -DPYTHON=${Python3_EXECUTABLE} -DCOMPARE=${CMAKE_CURRENT_SOURCE_DIR}/same_pictures.py
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/pictures_runs
                  -DCOMMITTED=${CMAKE_SOURCE_DIR}/data/gfx
                  -P ${CMAKE_CURRENT_LIST_FILE})
 set_tests_properties(pictures_are_reproducible PROPERTIES LABELS system)
+
+# The comparison itself, on variants of a shipped picture.
+add_test(NAME pictures_compare_decoded
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/same_pictures_check.py
+                 ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/pictures_compare)
+set_tests_properties(pictures_compare_decoded PROPERTIES LABELS system)
 
 # The generator's own measure of the composed views: isolated pixels of the
 # floor and ceiling printed per view, and a failure when a piece that must

@@ -3,7 +3,8 @@
 input events, checked by what a player and a script can see (output, exit
 status, the lock file, saves/, the game's own screenshots).
 
-    cases.py --binary VRNH --wm-delete WM_DELETE --source REPO [--shots DIR] CASE
+    cases.py --binary VRNH --wm-delete WM_DELETE --x-capture X_CAPTURE --source REPO
+             [--shots DIR] CASE
     cases.py --list
 
 Exit status 0 passed, 1 failed, 77 skipped (a copy of the game is running)."""
@@ -51,6 +52,7 @@ class Context:
         self.options = options
         self.binary = options.binary
         self.wm_delete = options.wm_delete
+        self.x_capture = options.x_capture
         self.source = options.source
         self.games = []
         self.xvfb = None
@@ -267,12 +269,30 @@ def switches_bad_values(ctx):
         check(not harness.lock_held_by(game.pid), "%s left a lock file" % args)
 
 
+def check_window_shows(game, picture, scale):
+    """The window shows the logical frame `picture` enlarged `scale` times,
+    pixel for pixel, in the frame's own colours: what the library presented
+    is what the game drew, blended with nothing."""
+    seen = game.capture()
+    check((seen.width, seen.height) == (picture.width * scale, picture.height * scale),
+          "the window shows %dx%d" % (seen.width, seen.height))
+    for y in range(seen.height):
+        for x in range(seen.width):
+            if seen.colour(x, y) != picture.colour(x // scale, y // scale):
+                raise Failure("the window shows %s at (%d, %d), the frame %s (%d colours on "
+                              "screen)" % (seen.colour(x, y), x, y,
+                                           picture.colour(x // scale, y // scale),
+                                           len(seen.colours())))
+
+
 def scale_case(scale, play_box_click):
     def run(ctx):
         game = start_menu(ctx, ["--scale", str(scale)])
         check(game.geometry() == (320 * scale, 200 * scale),
               "window of %dx%d at scale %d" % (game.geometry() + (scale,)))
-        check_menu_shot(ctx, shot(ctx, game, "menu", scale))
+        menu = shot(ctx, game, "menu", scale)
+        check_menu_shot(ctx, menu)
+        check_window_shows(game, menu, scale)
         if play_box_click:
             # The play box is 245, 44, 11, 13: a press just outside does
             # nothing (the screenshot that follows comes before any game),
@@ -292,6 +312,76 @@ def scale_case(scale, play_box_click):
 
 for _scale in range(1, 5):
     case("scale_%d" % _scale)(scale_case(_scale, _scale in (1, 3)))
+
+
+def screen_shows(seen, picture):
+    """Where the screen capture `seen` shows the logical frame `picture`,
+    enlarged by a whole factor: (x, y, factor), after checking that every
+    pixel of the screen is the frame's pixel there, or black around it.
+    The frame's non-black part gives the place and the factor."""
+    black = (0, 0, 0)
+    lit = [[picture.palette[i] != black for i in row] for row in picture.rows]
+    ys = [y for y, row in enumerate(lit) if any(row)]
+    check(ys, "the frame is black")
+    xs = [x for x in range(picture.width) if any(lit[y][x] for y in ys)]
+    logical = (xs[0], ys[0], xs[-1] + 1, ys[-1] + 1)
+    box = seen.box_not(black)
+    check(box is not None, "the screen is black")
+    frame_colours = {picture.palette[i] for row in picture.rows for i in row} | {black}
+    strange = seen.colours() - frame_colours
+    check(not strange, "%d colours on screen that the frame does not hold, e.g. %s" % (
+        len(strange), sorted(strange)[:4]))
+    factor = (box[2] - box[0]) // (logical[2] - logical[0])
+    check(factor >= 1 and (box[2] - box[0]) == factor * (logical[2] - logical[0]) and
+          (box[3] - box[1]) == factor * (logical[3] - logical[1]),
+          "the screen's picture %s is not the frame's %s enlarged" % (box, logical))
+    x0, y0 = box[0] - factor * logical[0], box[1] - factor * logical[1]
+    for y in range(seen.height):
+        for x in range(seen.width):
+            lx, ly = (x - x0) // factor, (y - y0) // factor
+            inside = x >= x0 and y >= y0 and lx < picture.width and ly < picture.height
+            wanted = picture.colour(lx, ly) if inside else black
+            if seen.colour(x, y) != wanted:
+                raise Failure("the screen shows %s at (%d, %d), not %s" % (
+                    seen.colour(x, y), x, y, wanted))
+    return x0, y0, factor
+
+
+def fullscreen_case(scale):
+    def run(ctx):
+        game = start_menu(ctx, ["--fullscreen", "--scale", str(scale)])
+        menu = shot(ctx, game, "menu", scale)
+        check_menu_shot(ctx, menu)
+        x0, y0, factor = screen_shows(game.capture(whole_screen=True), menu)
+
+        def at(x, y):
+            # The middle of logical pixel (x, y) on the screen.
+            return x0 + x * factor + factor // 2, y0 + y * factor + factor // 2
+        # The play box is 245, 44, 11, 13: presses on the pixels just
+        # outside it do nothing, one on its far corner starts the game.
+        for x, y in [(256, 50), (250, 57), (244, 50), (250, 43)]:
+            game.pointer_click(*at(x, y))
+        game.mark()
+        shot(ctx, game, "menu-after-clicks", scale)
+        check(not game.saw(r"\[module=game\]", 0), "a click outside the play box played")
+        game.pointer_click(*at(255, 56))
+        game.wait_line(MAZE_UP)
+        game.next_line("team: ", team(1, 10, "NORTH", 0))
+        game.wait_line(SCENE)
+        scene = shot(ctx, game, "maze", scale)
+        check_scene_shot(ctx, scene)
+        screen_shows(game.capture(whole_screen=True), scene)
+        # The on-screen keypad's top right arrow turns right.
+        game.mark()
+        game.pointer_click(*at(304, 135))
+        game.next_line("team: ", r"team: \(1, 10\) facing EAST, motion \d+")
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+    return run
+
+
+for _scale in (1, 2, 3):
+    case("fullscreen_%d" % _scale)(fullscreen_case(_scale))
 
 
 @case("fps")
@@ -1503,6 +1593,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary")
     parser.add_argument("--wm-delete")
+    parser.add_argument("--x-capture")
     parser.add_argument("--source")
     parser.add_argument("--shots", help="copy the screenshots taken into this folder")
     parser.add_argument("--list", action="store_true")
@@ -1514,7 +1605,7 @@ def main():
     if options.case not in CASES:
         print("unknown case %r; cases: %s" % (options.case, ", ".join(CASES)))
         return 2
-    for name in ("binary", "wm_delete", "source", "shots"):
+    for name in ("binary", "wm_delete", "x_capture", "source", "shots"):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
     ctx = Context(options)

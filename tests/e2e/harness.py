@@ -351,6 +351,29 @@ class Game:
                                 timeout=20)
         check(result.returncode == 0, "wm_delete failed")
 
+    def capture(self, whole_screen=False):
+        """What the X server shows of the window (or of the whole screen),
+        read back from it: what a player sees, after the library presented
+        the frame."""
+        if self.window is None:
+            self.find_window()
+        handle, path = tempfile.mkstemp(suffix=".ppm")
+        os.close(handle)
+        try:
+            target = [] if whole_screen else [self.window]
+            result = subprocess.run([self.tools.x_capture] + target + [path],
+                                    env=self.environment, stderr=subprocess.PIPE, timeout=20)
+            check(result.returncode == 0, "x_capture failed: %s" % result.stderr.decode())
+            return read_ppm(path)
+        finally:
+            os.remove(path)
+
+    def pointer_click(self, x, y, button=1, hold=None):
+        """A click at screen pixel (x, y), wherever the window is."""
+        self.focus()
+        self.xdotool("mousemove", x, y, "sleep", 0.05, "mousedown", button, "sleep",
+                     hold or self.hold, "mouseup", button)
+
     def iconify(self):
         self.xdotool("windowunmap", "--sync", self.window)
         self.focused = False
@@ -393,6 +416,47 @@ class Picture:
                 check(self.rows[y + dy] == wide, "row %d is not enlarged by %d" % (y + dy, scale))
             rows.append(row)
         return Picture(self.width // scale, self.height // scale, self.palette, rows)
+
+
+class Capture:
+    """A capture of the X server's pixels: its size and its rows of RGB
+    triples, top first."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def colour(self, x, y):
+        return self.rows[y][x]
+
+    def colours(self):
+        used = set()
+        for row in self.rows:
+            used.update(row)
+        return used
+
+    def box_not(self, colour):
+        """The smallest box (x0, y0, x1, y1, ends excluded) holding every
+        pixel of another colour, or None."""
+        ys = [y for y, row in enumerate(self.rows) if any(c != colour for c in row)]
+        if not ys:
+            return None
+        xs = [x for x in range(self.width) if any(self.rows[y][x] != colour for y in ys)]
+        return xs[0], ys[0], xs[-1] + 1, ys[-1] + 1
+
+
+def read_ppm(path):
+    """A binary PPM (P6, 8 bits a channel) as tests/e2e/x_capture.c writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    check(len(fields) == 5 and fields[0] == b"P6" and fields[3] == b"255", "%s is no PPM" % path)
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[len(data) - 3 * width * height:]
+    rows = []
+    for y in range(height):
+        line = pixels[3 * width * y:3 * width * (y + 1)]
+        rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
+    return Capture(width, height, rows)
 
 
 def read_bmp(path):
