@@ -163,14 +163,25 @@ static void gfx_present_forget() {
     shown.valid = false;
 }
 
+// Whether the library shows an updated rectangle at once. The classic SDL
+// 1.2 does. sdl12-compat (it numbers its releases from 1.2.50 on) redraws
+// the whole window on every present anyway, and shows a rectangle only at
+// a later event pump, up to a display frame later, while it presents a
+// full update at once: there every update is a full one.
+static bool gfx_rects_shown_at_once() {
+    static const bool classic = SDL_Linked_Version() != NULL && SDL_Linked_Version()->patch < 50;
+    return classic;
+}
+
 // Whether the frame can be compared with the last one at all: an 8-bit
 // window of exactly the enlarged logical size in plain memory, with the
-// buffers for it. Without them every present is a full one.
+// buffers for it, and a library that shows rectangles at once. Without
+// them every present is a full one.
 static bool gfx_present_comparable(int k) {
     const int w = video_options.width, h = video_options.height;
-    if (screen->format->BytesPerPixel != 1 || screen->format->palette == NULL ||
-        (screen->flags & SDL_HWSURFACE) || SDL_MUSTLOCK(screen) || w <= 0 || h <= 0 ||
-        screen->w != w * k || screen->h != h * k) {
+    if (!gfx_rects_shown_at_once() || screen->format->BytesPerPixel != 1 ||
+        screen->format->palette == NULL || (screen->flags & SDL_HWSURFACE) ||
+        SDL_MUSTLOCK(screen) || w <= 0 || h <= 0 || screen->w != w * k || screen->h != h * k) {
         gfx_present_forget();
         return false;
     }

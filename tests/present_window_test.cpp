@@ -5,10 +5,12 @@
 // the other unit tests it is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <SDL/SDL_syswm.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,6 +31,7 @@ class RealWindowPresent : public SessionTest {
   protected:
     Display *reader = NULL; // a connection of our own, to read the window back
     int frames = 0;
+    int shown_row_bytes = 1; // of the last window read back
 
     void SetUp() override {
         const char *driver = getenv("SDL_VIDEODRIVER");
@@ -56,7 +59,8 @@ class RealWindowPresent : public SessionTest {
     }
 
     // The window as the server shows it, once every request SDL made has
-    // been handled.
+    // been handled and the window has the size of the surface (a library
+    // may resize it after a new video mode only later).
     std::vector<char> window_pixels() {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -64,12 +68,44 @@ class RealWindowPresent : public SessionTest {
         info.info.x11.lock_func();
         XSync(info.info.x11.display, False);
         info.info.x11.unlock_func();
-        XImage *image = XGetImage(reader, info.info.x11.window, 0, 0, (unsigned)screen->w,
-                                  (unsigned)screen->h, AllPlanes, ZPixmap);
+        XWindowAttributes attributes = {};
+        for (int tries = 0; tries < 200; tries++) {
+            if (XGetWindowAttributes(reader, info.info.x11.window, &attributes) != 0 &&
+                attributes.width == screen->w && attributes.height == screen->h) {
+                break;
+            }
+            SDL_PumpEvents();
+            usleep(5000);
+        }
+        if (attributes.width != screen->w || attributes.height != screen->h) {
+            ADD_FAILURE() << "the window is " << attributes.width << "x" << attributes.height
+                          << ", the surface " << screen->w << "x" << screen->h;
+            return {};
+        }
+        // Only what lies on the screen can be read back: a library may
+        // leave a window that grew partly off it.
+        int x = 0, y = 0, w = screen->w, h = screen->h;
+        Window child;
+        int at_x = 0, at_y = 0;
+        XTranslateCoordinates(reader, info.info.x11.window, DefaultRootWindow(reader), 0, 0, &at_x,
+                              &at_y, &child);
+        const int screen_w = DisplayWidth(reader, DefaultScreen(reader));
+        const int screen_h = DisplayHeight(reader, DefaultScreen(reader));
+        x = at_x < 0 ? -at_x : 0;
+        y = at_y < 0 ? -at_y : 0;
+        w = std::min(w, screen_w - at_x) - x;
+        h = std::min(h, screen_h - at_y) - y;
+        if (w <= 0 || h <= 0) {
+            ADD_FAILURE() << "the window lies off the screen";
+            return {};
+        }
+        XImage *image = XGetImage(reader, info.info.x11.window, x, y, (unsigned)w, (unsigned)h,
+                                  AllPlanes, ZPixmap);
         if (image == NULL) {
             ADD_FAILURE() << "cannot read the window back";
             return {};
         }
+        shown_row_bytes = image->bytes_per_line;
         std::vector<char> pixels(image->data, image->data + image->bytes_per_line * image->height);
         XDestroyImage(image);
         return pixels;
@@ -84,7 +120,7 @@ class RealWindowPresent : public SessionTest {
         if (shown.size() != full.size() || shown.empty()) {
             return "the window could not be read";
         }
-        const size_t row = full.size() / (size_t)screen->h;
+        const size_t row = (size_t)shown_row_bytes;
         for (size_t i = 0; i < full.size(); i++) {
             if (shown[i] != full[i]) {
                 return "window pixel (" + std::to_string(i % row / 4) + ", " +
