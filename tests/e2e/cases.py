@@ -1359,6 +1359,29 @@ def resident_peak_kb(pid):
     return 0
 
 
+# What a level file may add to the game's resident peak. The game itself
+# needs about 30 MB on the classic SDL 1.2 and about 100 MB on sdl12-compat,
+# whose SDL2 underneath maps more, so the bound is the larger of 64 MB and
+# the peak of the same game on an unchanged level plus this much.
+LEVEL_GROWTH_KB = 16 * 1024
+
+
+def resident_budget_kb(ctx):
+    """64 MB, or more when the game already holds more on a plain level."""
+    if getattr(ctx, "plain_peak_kb", None) is None:
+        game = ctx.start(["--skip-intro", "--nosound"])
+        game.wait_line(MENU_UP)
+        game.wait_line(r"^redrawed MENU$")
+        game.find_window()
+        game.key("Return")
+        game.wait_line(MAZE_UP)
+        game.wait_line(SCENE)
+        ctx.plain_peak_kb = resident_peak_kb(game.pid)
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+    return max(64 * 1024, ctx.plain_peak_kb + LEVEL_GROWTH_KB)
+
+
 # Each row: what is put in place in a fresh working directory, the line the
 # game must write (within QUICK seconds of the step that opens the file),
 # and how the game ends: "maze" (it plays on; a window close ends it with
@@ -1402,6 +1425,8 @@ HOSTILE_GAME_ROWS = [
 
 
 def hostile_game_row(ctx, setup, when, message, end, wrapper=None):
+    # Measured first: the plain game must be gone before the row's starts.
+    budget = resident_budget_kb(ctx) if end == "maze" else None
     work = ctx.workdir()
     setup(work)
     if wrapper is None:
@@ -1426,7 +1451,7 @@ def hostile_game_row(ctx, setup, when, message, end, wrapper=None):
         game.wait_line(MAZE_UP)
         game.wait_line(SCENE)
         peak = resident_peak_kb(game.pid)
-        check(peak < 64 * 1024, "resident peak %d kB" % peak)
+        check(peak < budget, "resident peak %d kB, over %d kB" % (peak, budget))
         game.close_window()
         ended_cleanly(game, game.wait_exit())
     else:
