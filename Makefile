@@ -68,9 +68,9 @@ sdl12-compat-tests: build
 	cd $(BUILD) && LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB)$${LD_LIBRARY_PATH:+:$$LD_LIBRARY_PATH} \
 	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e|valgrind)$$'
 
-# The game and the unit tests built with the oldest supported GCC, which
-# the set-up installs where it can; `make test OLDEST_GCC=` leaves this
-# out.
+# The game, the level tool and the unit tests built with the oldest
+# supported GCC, which the set-up installs where it can; `make test
+# OLDEST_GCC=` leaves this out.
 oldest-gcc: setup
 ifeq ($(OLDEST_GCC),)
 	@echo "no oldest-GCC build: OLDEST_GCC is empty"
@@ -78,7 +78,7 @@ else
 	@test -f $(OLDEST_GCC_BUILD)/CMakeCache.txt || CXX=$(OLDEST_GCC) \
 	    CC=$(subst g++,gcc,$(OLDEST_GCC)) cmake -S . -B $(OLDEST_GCC_BUILD) -DVRNH_BENCH=OFF \
 	    -DVRNH_WERROR=$(WERROR)
-	cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests
+	cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map
 	cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
 endif
 
