@@ -18,6 +18,8 @@
 #include "game.h"
 #include "gfx.h"
 #include "intro.h"
+#include "maze.h"
+#include "menu.h"
 
 int64_t bench_now_ns() {
     struct timespec now;

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "bench.h"
-#include "game.h"
+#include "game_files.h"
 
 namespace {
 

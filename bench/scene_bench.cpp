@@ -11,6 +11,7 @@
 #include "bench.h"
 #include "core.h"
 #include "gfx.h"
+#include "maze.h"
 #include "maze_keys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "gfx.h"
+#include "core_options.h"
 #include "util.h"
 
 static const char *const IO_MODULE = "IO";

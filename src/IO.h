@@ -1,5 +1,5 @@
 // Input: keyboard and mouse state fed from SDL events, the key and box
-// tests the screens ask, event flushing, and the timed wait.
+// tests the screens ask, and event flushing.
 #ifndef VRNH_IO_H
 #define VRNH_IO_H
 
@@ -62,6 +62,8 @@ void IO_mouse_get_status(const SDL_MouseMotionEvent *event);
 void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event);
 bool IO_mouse_in_box(int x, int y, int width, int height);
 bool IO_mouse_click_in_box(int x, int y, int width, int height);
+// `buttons_mask` is made of SDL's SDL_BUTTON_LMASK, SDL_BUTTON_MMASK and
+// SDL_BUTTON_RMASK.
 bool IO_mouse_clicked(int buttons_mask);
 bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height);
 bool IO_mouse_has_moved();
@@ -80,24 +82,5 @@ void IO_flush_events();
 // events still queued.
 void IO_requeue_window_event(const SDL_Event *event);
 void IO_unsupported_event(const SDL_Event *event);
-
-// What an event taken from the queue means before any screen sees it, the
-// same in the main loop and in the timed wait: a window close ends the
-// program, F12 with no modifier takes a screenshot, and an activation
-// change pauses or wakes by the pause rule.
-enum IO_window_result : int32_t {
-    IO_WINDOW_NONE = 0, // not the window's: the caller acts on the event's type
-    IO_WINDOW_KEY = 1,  // a key press for the screen; the key state is read
-    // Done with here: the screenshot key, or an activation change that does
-    // not count.
-    IO_WINDOW_TAKEN = 2,
-    IO_WINDOW_PAUSE = 3, // iconified (or, with "--check-focus", any focus lost)
-    IO_WINDOW_WAKE = 4,  // restored (or focus back)
-};
-IO_window_result IO_window_event(const SDL_Event *event);
-
-// Waits `milliseconds` of unpaused time, or until a key or mouse button
-// press; true when the player cut the wait short (input is then flushed).
-bool IO_wait_until_event_or_time(uint32_t milliseconds);
 
 #endif

@@ -1,15 +1,38 @@
-// The timed wait of the blocking sequences (intro, credits, fades), and the
-// window-event rules it shares with the main loop: it reads the event
-// queue itself, so the screenshot key, the window close and the pause on
-// loss of activity work here as in the main loop.
+// The window-event step shared by every pump of the event queue, and the
+// timed wait of the blocking sequences (intro, credits, fades), which reads
+// the queue itself through that step: the screenshot key, the window close,
+// a stop signal and the pause on loss of activity work there as in the
+// main loop.
+#include "IO_wait.h"
+
+#include <csignal>
+#include <cstdlib>
+
 #include "IO.h"
-#include "core.h"
+#include "core_options.h"
+#include "core_stack.h"
 #include "gfx.h"
 
 static const char *const WAIT_MODULE = "core";
 
 // The resolution of a wait: the clock is read after each sleep.
 static const uint32_t WAIT_STEP_MS = 10;
+
+static volatile sig_atomic_t stop_signal = 0;
+
+void IO_note_stop_signal(int signal_number) {
+    stop_signal = signal_number;
+}
+
+void IO_forget_stop_signal() {
+    stop_signal = 0;
+}
+
+void IO_quit_if_signalled() {
+    if (stop_signal != 0) {
+        fast_quit();
+    }
+}
 
 IO_window_result IO_window_event(const SDL_Event *event) {
     switch (event->type) {
@@ -36,6 +59,16 @@ IO_window_result IO_window_event(const SDL_Event *event) {
     }
 }
 
+void fast_quit() {
+    gfx_clear_window();
+    while (get_current_game_handler() != GHANDLER_ROOT) {
+        pop_game_handler();
+    }
+    // The root's exit action tears down and ends the process.
+    pop_game_handler();
+    exit(0);
+}
+
 bool IO_wait_until_event_or_time(uint32_t milliseconds) {
     bool paused = false;
     SDL_Event loss = {};
@@ -47,7 +80,7 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
     }
 
     for (;;) {
-        core_quit_if_signalled();
+        IO_quit_if_signalled();
         SDL_Event event;
         while (SDL_PollEvent(NULL)) {
             SDL_WaitEvent(&event);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "IO.h"
+#include "IO_wait.h"
 #include "core.h"
 #include "gfx.h"
 
@@ -137,16 +138,11 @@ static void lock_release() {
 
 // ------------------------------------------------------------------ signals
 
-// The stop signals, which end the game like a window close. SIGPIPE is
+// The stop signals, which end the game like a window close (the window's
+// step, IO_wait.h, keeps the note of one and acts on it). SIGPIPE is
 // ignored: a log reader that went away is no reason to stop playing, and
 // the writes that fail are dropped.
 static const int CORE_STOP_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
-static volatile sig_atomic_t stop_signal = 0;
-
-static void core_note_stop_signal(int signal_number) {
-    stop_signal = signal_number;
-}
 
 // SDL turns SIGINT and SIGTERM into a window close only while they are
 // left at their defaults; installed before SDL starts, ours are kept.
@@ -154,7 +150,7 @@ static void core_signals_take() {
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    action.sa_handler = core_note_stop_signal;
+    action.sa_handler = IO_note_stop_signal;
     for (int signal_number : CORE_STOP_SIGNALS) {
         sigaction(signal_number, &action, NULL);
     }
@@ -170,13 +166,7 @@ static void core_signals_give_back() {
         sigaction(signal_number, &action, NULL);
     }
     sigaction(SIGPIPE, &action, NULL);
-    stop_signal = 0;
-}
-
-void core_quit_if_signalled() {
-    if (stop_signal != 0) {
-        fast_quit();
-    }
+    IO_forget_stop_signal();
 }
 
 void core_open_standard_descriptors() {
@@ -205,7 +195,25 @@ void core_prefer_exact_pixels() {
 
 // ------------------------------------------------------ start-up, teardown
 
+// Set while SDL is up and the teardown has not begun: every end of the
+// game's own passes the teardown first.
+static bool core_exit_guarded = false;
+
+// An exit that no teardown preceded comes from a library: the X library
+// ends the process itself when its connection breaks. SDL's exit handler
+// would then wait for ever on the dead display (sdl12-compat does), so the
+// lock goes now and the process ends without the remaining exit handlers.
+static void core_exit_outside_teardown() {
+    if (!core_exit_guarded) {
+        return;
+    }
+    error(CORE_MODULE, "the process is ending outside the game's teardown");
+    lock_release();
+    _exit(1);
+}
+
 void core_init() {
+    util_teardown_register(core_reset);
     if (access(core_lock_dir, F_OK) != 0) {
         fprintf(stderr, "Cannot access %s", core_lock_dir);
         exit(-1);
@@ -238,6 +246,9 @@ void core_init() {
     // nothing.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
     atexit(SDL_Quit);
+    // Registered after SDL_Quit, so it runs before it.
+    atexit(core_exit_outside_teardown);
+    core_exit_guarded = true;
     SDL_WM_SetCaption(CORE_CAPTION, CORE_CAPTION);
 
     gfx_init();
@@ -249,6 +260,7 @@ void core_init() {
 }
 
 void core_reset() {
+    core_exit_guarded = false;
     IO_reset();
     gfx_reset();
     // Before SDL is up (a bad switch) there is no cursor to show.
@@ -258,15 +270,4 @@ void core_reset() {
     lock_release();
     // Only now: a signal before the lock is gone must still reach us.
     core_signals_give_back();
-}
-
-void fast_quit() {
-    gfx_clear(screen);
-    gfx_flush();
-    while (get_current_game_handler() != GHANDLER_ROOT) {
-        pop_game_handler();
-    }
-    // The root's exit action tears down and ends the process.
-    pop_game_handler();
-    exit(0);
 }

@@ -1,13 +1,15 @@
-// The command line: the defaults of both option records, then the switches
+// The command line: the defaults of the option records, then the switches
 // applied left to right.
+#include "core_options.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "core.h"
-#include "gfx.h"
+#include <SDL/SDL.h>
 
-app_options_set app_options = {1, 0, 0, 0};
+app_options_set app_options = APP_OPTIONS_DEFAULTS;
+video_options_set video_options = VIDEO_OPTIONS_DEFAULTS;
 
 static const char *const CORE_MODULE = "core";
 
@@ -39,14 +41,16 @@ static const flag_switch flag_switches[] = {
     {"--nosound", &app_options.nosound, 1},
     {"--skip-intro", &app_options.skip_intro, 1},
     {"--check-focus", &app_options.freeze_when_no_focus, 1},
-    {"--verbose", &app_options.verbose, 1},
+    {"--verbose", &log_options.verbose, 1},
     {"--smooth-scaling", &video_options.smooth_scaling, 1},
     {NULL, NULL, 0},
 };
 
 static const value_switch value_switches[] = {
-    {"--scale", &video_options.scale, 1, 4, "unauthorized value for scale (1<=n<=4)\n"},
-    {"--fps", &video_options.FPS, 1, 200, "unauthorized value for fps (%d<=n<=%d)\n"},
+    {"--scale", &video_options.scale, VIDEO_SCALE_MIN, VIDEO_SCALE_MAX,
+     "unauthorized value for scale (%d<=n<=%d)\n"},
+    {"--fps", &video_options.FPS, VIDEO_FPS_MIN, VIDEO_FPS_MAX,
+     "unauthorized value for fps (%d<=n<=%d)\n"},
     {NULL, NULL, 0, 0, NULL},
 };
 
@@ -82,8 +86,9 @@ static void apply_value(const value_switch *sw, const char *text) {
 }
 
 void commandLine(int argc, char **argv) {
-    app_options = {1, 0, 0, 0};
-    video_options = {320, 200, 8, 1, 0, 0, 20};
+    log_options = LOG_OPTIONS_DEFAULTS;
+    app_options = APP_OPTIONS_DEFAULTS;
+    video_options = VIDEO_OPTIONS_DEFAULTS;
 
     for (int i = 1; i <= argc && argv[i] != NULL; i++) {
         const char *arg = argv[i];

@@ -4,28 +4,19 @@
 #include <cstdlib>
 
 #include "IO.h"
+#include "IO_wait.h"
 #include "core.h"
-#include "game.h"
 #include "gfx.h"
 #include "intro.h"
+#include "menu.h"
 
 static const char *const CORE_MODULE = "core";
-
-const core_dispatch_row core_dispatch_table[] = {
-    {GHANDLER_MENU, menu_event_handler},
-    {GHANDLER_MAZE, maze_event_handler},
-    {GHANDLER_INVENTORY, inventory_event_handler},
-    {GHANDLER_OPTIONS, NULL},
-    {GHANDLER_HELP, NULL},
-    {GHANDLER_PAUSED, NULL},
-    {GHANDLER_NONE, NULL},
-};
 
 void core_loop_begin(core_loop_state *state) {
     *state = core_loop_state{};
     state->paused = false;
     state->first = true;
-    state->dispatch = core_dispatch_table;
+    state->screens = core_screens;
 }
 
 // Locks are not counted: one gain undoes any number of losses.
@@ -91,7 +82,7 @@ static bool core_loop_press_next() {
 }
 
 void core_loop_drain(core_loop_state *state) {
-    core_quit_if_signalled();
+    IO_quit_if_signalled();
     SDL_Event &event = state->event;
     while (SDL_PollEvent(NULL)) {
         // The screen is called once a pass and sees one press: a second
@@ -121,16 +112,13 @@ void core_loop_drain(core_loop_state *state) {
 
 static void core_loop_dispatch(const core_loop_state *state, const SDL_Event *IO_event) {
     const game_handlers current = get_current_game_handler();
-    for (const core_dispatch_row *row = state->dispatch; row->game_handler != GHANDLER_NONE;
-         row++) {
-        if (row->game_handler == current) {
-            if (row->handler != NULL) {
-                row->handler(IO_event);
-            }
-            return;
-        }
+    if (current < GHANDLER_NONE || current >= GHANDLER_COUNT || !state->screens[current].looped) {
+        fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);
     }
-    fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);
+    const core_event_handler handler = state->screens[current].event;
+    if (handler != NULL) {
+        handler(IO_event);
+    }
 }
 
 void core_loop_pass(core_loop_state *state) {
@@ -154,6 +142,8 @@ void core_loop_pass(core_loop_state *state) {
 
 void core_main(int argc, char **argv) {
     core_open_standard_descriptors();
+    // From the first switch on, a fatal stop tears down what is up.
+    util_teardown_register(core_reset);
     commandLine(argc - 1, argv);
     reset_game_handler_stack();
     push_game_handler(GHANDLER_ROOT);
@@ -171,8 +161,7 @@ void core_main(int argc, char **argv) {
         core_loop_pass(&state);
     }
 
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     if (!app_options.skip_intro) {
         push_game_handler(GHANDLER_CREDITS);
         credits_display();

@@ -1,11 +1,12 @@
 // The polled timers: the main loop asks once per pass, and every timer
-// whose period has run out fires once. They belong to the handler on top
-// when they were registered and go when it is popped.
+// whose period has run out fires once, through the game's action for its
+// type. They belong to the handler on top when they were registered and
+// go when it is popped.
+#include "core_timers.h"
+
 #include <cstdlib>
 
-#include "core.h"
-#include "game.h"
-#include "gfx.h"
+#include <SDL/SDL.h>
 
 static const char *const TIMERS_MODULE = "core.timers";
 
@@ -76,48 +77,23 @@ bool timers_scheduler() {
             thecell = next;
         }
     }
-    // The lit keypad needs the handler once more to go dark, paused or not.
-    if (keypad_set != CMOTION_STANDING || keypad_old != CMOTION_STANDING) {
+    // What the screen asks for comes whether the timers run or not: a lit
+    // keypad goes dark on a paused window too.
+    if (timers_pending != NULL && timers_pending()) {
         result = true;
     }
     return result;
 }
 
-// One stage of a door's motion; true when the motion is over. A stage with
-// no next one in the motion's direction (fully open, broken, or a value no
-// door can take) is held as it is and the motion ends there: a timer that
-// can never reach an end would fire and repaint for ever. Stages are only
-// compared, never computed with, outside 0 to 5.
-static bool timers_move_door(p_map_door door) {
-    const uint32_t stage = (uint32_t)door->stage;
-    if (door->motion == DMOTION_CLOSING) {
-        if (stage == DOOR_CLOSED || stage > DOOR_BROKEN) {
-            return true;
-        }
-        door->stage = (door_stage)(stage - 1);
-    } else {
-        // Opening, or a door without motion.
-        if (stage > DOOR_NEARLY_OPENED) {
-            return true;
-        }
-        door->stage = (door_stage)(stage + 1);
-    }
-    return door->stage == DOOR_CLOSED || door->stage == DOOR_OPENED;
-}
-
 void timers_compute_data(p_timer_event timer) {
     info(TIMERS_MODULE, "timer processing");
-    if (timer->type != TIMER_DOOR) {
+    if ((uint32_t)timer->type >= TIMER_TYPE_COUNT) {
         return;
     }
-    p_map_door door = (p_map_door)timer->data;
-    if (timers_move_door(door)) {
-        door->motion = DMOTION_NONE;
-        // Ends the timer in the scheduler call that is firing it.
-        timer->expires = true;
-        timer->remaining = 1;
+    const timer_action fire = timers_actions[timer->type].fire;
+    if (fire != NULL) {
+        fire(timer);
     }
-    redraw = true;
 }
 
 void timers_remove_data(p_timer_event) {

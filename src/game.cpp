@@ -1,8 +1,11 @@
 // The game session, between choosing to play in the menu and coming back
 // to it, and the inventory screen opened from the maze.
-#include "IO.h"
-#include "core.h"
 #include "game.h"
+
+#include "IO.h"
+#include "core_stack.h"
+#include "game_files.h"
+#include "game_world.h"
 #include "gfx.h"
 
 static const char *const GAME_MODULE = "game";
@@ -34,8 +37,6 @@ void game_init() {
     info(GAME_MODULE, "setting current map & coordinates..");
     team_init();
     team_enter_map(0);
-    keypad_set = CMOTION_STANDING;
-    keypad_old = CMOTION_STANDING;
     info(GAME_MODULE, "module init completed");
 
     push_game_handler(GHANDLER_MAZE);
@@ -62,8 +63,7 @@ void game_save(const char *) {
 }
 
 static void inventory_leave() {
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     pop_game_handler();
 }
 
@@ -83,13 +83,17 @@ void inventory_event_handler(const SDL_Event *IO_event) {
     case SDL_MOUSEBUTTONDOWN:
         // The left button does nothing here; the middle one, which opened
         // the inventory, closes it.
-        if (!IO_mouse_clicked(1) && IO_mouse_clicked(3)) {
+        if (!IO_mouse_clicked(SDL_BUTTON_LMASK) && IO_mouse_clicked(SDL_BUTTON_MMASK)) {
             inventory_leave();
         }
         break;
     default:
         break;
     }
+}
+
+void inventory_display() {
+    gfx_trace("redrawed INVENTORY\n");
 }
 
 void inventory_init() {

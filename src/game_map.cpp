@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "game.h"
+#include "game_world.h"
 
 p_map maps_table[MAPS_COUNT] = {NULL, NULL};
 
@@ -79,6 +79,21 @@ static const map_field button_fields[] = {
     {MAP_FIELD_VALUE, offsetof(map_button, type), "type"},
     {MAP_FIELD_VALUE, offsetof(map_button, enabled), "enabled"},
     {MAP_FIELD_VALUE, offsetof(map_button, visible), "visible"},
+    {MAP_FIELD_END, 0, NULL},
+};
+
+const map_field map_item_fields[] = {
+    {MAP_FIELD_VALUE, offsetof(map_item, UID), "UID"},
+    {MAP_FIELD_VALUE, offsetof(map_item, type), "type"},
+    {MAP_FIELD_TEXT, offsetof(map_item, name), "name"},
+    {MAP_FIELD_VALUE, offsetof(map_item, weight), "weight"},
+    {MAP_FIELD_END, 0, NULL},
+};
+
+const map_field map_character_fields[] = {
+    {MAP_FIELD_VALUE, offsetof(map_character, UID), "UID"},
+    {MAP_FIELD_VALUE, offsetof(map_character, type), "type"},
+    {MAP_FIELD_TEXT, offsetof(map_character, name), "name"},
     {MAP_FIELD_END, 0, NULL},
 };
 

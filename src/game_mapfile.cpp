@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-#include "game.h"
+#include "game_files.h"
 
 static const char *const MAP_MODULE = "game.map";
 
@@ -324,14 +324,29 @@ void map_save_element_list(FILE *out, map_element type, const list *element_list
                "list size doesn't match the number of elements saved");
 }
 
+// The values and texts of a record without lists, field by field.
+static void write_fields(FILE *out, const void *data, const map_field *fields) {
+    const unsigned char *record = (const unsigned char *)data;
+    for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
+        const void *at = record + field->offset;
+        if (field->kind == MAP_FIELD_TEXT) {
+            const char *text;
+            memcpy(&text, at, sizeof text);
+            write_text(out, text);
+        } else {
+            uint32_t value;
+            memcpy(&value, at, sizeof value);
+            map_file_write_value(out, value);
+        }
+    }
+}
+
 void map_save_character(FILE *out, const map_character *data) {
     if (data == NULL) {
         error(MAP_MODULE, "attempting to save a NULL character structure");
         return;
     }
-    map_file_write_value(out, data->UID);
-    map_file_write_value(out, (uint32_t)data->type);
-    write_text(out, data->name);
+    write_fields(out, data, map_character_fields);
 }
 
 void map_save_character_list(FILE *out, const list *character_list) {
@@ -344,10 +359,7 @@ void map_save_item(FILE *out, const map_item *data) {
         error(MAP_MODULE, "attempting to save a NULL item structure");
         return;
     }
-    map_file_write_value(out, data->UID);
-    map_file_write_value(out, (uint32_t)data->type);
-    write_text(out, data->name);
-    map_file_write_value(out, (uint32_t)data->weight);
+    write_fields(out, data, map_item_fields);
 }
 
 void map_save_item_list(FILE *out, const list *item_list) {
@@ -430,17 +442,43 @@ bool map_save_written(const char *datafile, int32_t map_index) {
 
 // -------------------------------------------------------------- the reader
 
-// The fewest bytes an element of a kind takes in a file: its kind word and
-// one value per field (a list's count).
+// The fewest bytes a record of these fields takes in a file: one value per
+// field (a list's count, a text's length).
+static uint64_t fields_bytes(const map_field *fields) {
+    uint64_t bytes = 0;
+    for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
+        bytes += 4;
+    }
+    return bytes;
+}
+
+// An element's: its kind word, then its fields.
 static uint64_t element_bytes(map_element type) {
     uint64_t bytes = 4;
     if ((uint32_t)type < MAP_ELEMENT_COUNT) {
-        for (const map_field *field = map_element_forms[type].fields; field->kind != MAP_FIELD_END;
-             field++) {
-            bytes += 4;
-        }
+        bytes += fields_bytes(map_element_forms[type].fields);
     }
     return bytes;
+}
+
+// The values and texts of a record without lists into a zeroed record;
+// `what` names the record in the line of a text that cannot be allocated.
+static void read_fields(map_source *in, void *data, const map_field *fields, const char *what) {
+    unsigned char *record = (unsigned char *)data;
+    for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
+        void *at = record + field->offset;
+        if (field->kind == MAP_FIELD_TEXT) {
+            char failure[UTIL_TEXT_SIZE];
+            snprintf(failure, sizeof failure, "cannot allocate buffer for %s attribute '%s'", what,
+                     field->name);
+            char *text = read_text(in, failure);
+            memcpy(at, &text, sizeof text);
+        } else {
+            uint32_t value;
+            read_value(in, &value);
+            memcpy(at, &value, sizeof value);
+        }
+    }
 }
 
 struct list_texts {
@@ -568,9 +606,7 @@ static void load_character(map_source *in, p_map_character *data) {
     if (character == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for a character structure");
     }
-    read_value(in, &character->UID);
-    character->type = (gfx_item)read_signed(in);
-    character->name = read_text(in, "cannot allocate buffer for character attribute 'name'");
+    read_fields(in, character, map_character_fields, "character");
     *data = character;
 }
 
@@ -579,8 +615,8 @@ static void load_character_list(map_source *in, p_list *character_list) {
                                      "attempting to overload a character list",
                                      "cannot allocate buffer for a character list structure",
                                      "list size doesn't match the number of characters loaded"};
-    // UID, type and the name's length.
-    read_list(in, MAP_GROUND, character_list, texts, 12, read_character_entry);
+    read_list(in, MAP_GROUND, character_list, texts, fields_bytes(map_character_fields),
+              read_character_entry);
 }
 
 static void load_item(map_source *in, p_map_item *data) {
@@ -595,10 +631,7 @@ static void load_item(map_source *in, p_map_item *data) {
     if (item == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for an item structure");
     }
-    read_value(in, &item->UID);
-    item->type = (gfx_item)read_signed(in);
-    item->name = read_text(in, "cannot allocate buffer for item attribute 'name'");
-    item->weight = read_signed(in);
+    read_fields(in, item, map_item_fields, "item");
     *data = item;
 }
 
@@ -607,8 +640,7 @@ static void load_item_list(map_source *in, p_list *item_list) {
                                      "attempting to overload an item list",
                                      "cannot allocate buffer for an item list structure",
                                      "list size doesn't match the number of items loaded"};
-    // UID, type, the name's length and weight.
-    read_list(in, MAP_GROUND, item_list, texts, 16, read_item_entry);
+    read_list(in, MAP_GROUND, item_list, texts, fields_bytes(map_item_fields), read_item_entry);
 }
 
 // The tile block in one read, each value then put in the host's order.

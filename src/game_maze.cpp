@@ -1,12 +1,17 @@
 // The maze controller: keys and clicks become motions of the party, door
 // commands and screen changes. It also keeps the keypad pair that lights
-// the pressed arrow for one frame, and flips the board set on every move.
+// the pressed arrow for one frame, flips the board set on every move, and
+// fills in what the timers do for the maze.
 #include "IO.h"
-#include "core.h"
-#include "game.h"
-#include "gfx.h"
+#include "core_stack.h"
+#include "core_timers.h"
+#include "maze.h"
 
 static const char *const MAZE_MODULE = "game.maze";
+
+character_motion keypad_set = CMOTION_STANDING;
+character_motion keypad_old = CMOTION_STANDING;
+bool draw_alternate = false;
 
 // The door timer's period: one door stage per firing.
 static const uint32_t DOOR_STEP_MS = 300;
@@ -24,22 +29,6 @@ static const maze_key maze_keys[] = {
     {SDLK_KP1, CMOTION_GOING_LEFT},   {SDLK_KP3, CMOTION_GOING_RIGHT},
     {SDLK_KP4, CMOTION_TURNING_LEFT}, {SDLK_KP6, CMOTION_TURNING_RIGHT},
     {SDLK_UNKNOWN, CMOTION_STANDING},
-};
-
-struct maze_box {
-    int x, y, w, h;
-    character_motion motion;
-};
-
-// The on-screen keypad's six arrows as click boxes, in logical units.
-static const maze_box keypad_boxes[] = {
-    {232, 124, 29, 22, CMOTION_TURNING_LEFT},
-    {261, 124, 29, 22, CMOTION_GOING_FRONT},
-    {290, 124, 29, 22, CMOTION_TURNING_RIGHT},
-    {232, 146, 29, 23, CMOTION_GOING_LEFT},
-    {261, 146, 29, 23, CMOTION_GOING_BACK},
-    {290, 146, 29, 23, CMOTION_GOING_RIGHT},
-    {0, 0, 0, 0, CMOTION_STANDING},
 };
 
 // The column and row change of each compass step.
@@ -93,10 +82,20 @@ static void maze_click_door_button() {
     timers_register_new(DOOR_STEP_MS, false, 0, TIMER_DOOR, door, true);
 }
 
+// The arrow whose cell of the keypad's grid holds the click. The cells
+// share the piece out, in logical units, the rounding going to the later
+// column and row.
 static character_motion maze_keypad_click() {
-    for (const maze_box *box = keypad_boxes; box->motion != CMOTION_STANDING; box++) {
-        if (IO_mouse_click_in_box(box->x, box->y, box->w, box->h)) {
-            return box->motion;
+    const gfx_piece &pad = gfx_keypad_piece;
+    for (int i = 0; gfx_keypad_arrows[i].motion != CMOTION_STANDING; i++) {
+        const int column = i % GFX_KEYPAD_COLUMNS;
+        const int row = i / GFX_KEYPAD_COLUMNS;
+        const int left = pad.target_x + column * pad.w / GFX_KEYPAD_COLUMNS;
+        const int right = pad.target_x + (column + 1) * pad.w / GFX_KEYPAD_COLUMNS;
+        const int top = pad.target_y + row * pad.h / GFX_KEYPAD_ROWS;
+        const int bottom = pad.target_y + (row + 1) * pad.h / GFX_KEYPAD_ROWS;
+        if (IO_mouse_click_in_box(left, top, right - left, bottom - top)) {
+            return gfx_keypad_arrows[i].motion;
         }
     }
     return CMOTION_STANDING;
@@ -144,8 +143,7 @@ void maze_event_handler(const SDL_Event *IO_event) {
         switch (IO_event->type) {
         case SDL_KEYDOWN:
             if (IO_keymod_pressed(SDLK_ESCAPE, KMOD_NONE)) {
-                gfx_clear(screen);
-                gfx_flush();
+                gfx_clear_window();
                 pop_game_handler();
                 return;
             }
@@ -160,11 +158,10 @@ void maze_event_handler(const SDL_Event *IO_event) {
             IO_mouse_drop_pointer_if_moved();
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (IO_mouse_clicked(1)) {
+            if (IO_mouse_clicked(SDL_BUTTON_LMASK)) {
                 maze_click_door_button();
                 motion = maze_keypad_click();
-            } else if (IO_mouse_clicked(3)) {
-                // Mask 3 with the left button ruled out: the middle one.
+            } else if (IO_mouse_clicked(SDL_BUTTON_MMASK)) {
                 push_game_handler(GHANDLER_INVENTORY);
             }
             break;
@@ -188,14 +185,79 @@ void maze_event_handler(const SDL_Event *IO_event) {
     }
 }
 
+// ---------------------------------------------------------------- timers
+
+// One stage of a door's motion; true when the motion is over. A stage with
+// no next one in the motion's direction (fully open, broken, or a value no
+// door can take) is held as it is and the motion ends there: a timer that
+// can never reach an end would fire and repaint for ever. Stages are only
+// compared, never computed with, outside 0 to 5.
+static bool maze_move_door(p_map_door door) {
+    const uint32_t stage = (uint32_t)door->stage;
+    if (door->motion == DMOTION_CLOSING) {
+        if (stage == DOOR_CLOSED || stage > DOOR_BROKEN) {
+            return true;
+        }
+        door->stage = (door_stage)(stage - 1);
+    } else {
+        // Opening, or a door without motion.
+        if (stage > DOOR_NEARLY_OPENED) {
+            return true;
+        }
+        door->stage = (door_stage)(stage + 1);
+    }
+    return door->stage == DOOR_CLOSED || door->stage == DOOR_OPENED;
+}
+
+static void maze_door_timer(p_timer_event timer) {
+    p_map_door door = (p_map_door)timer->data;
+    if (maze_move_door(door)) {
+        door->motion = DMOTION_NONE;
+        // Ends the timer in the scheduler call that is firing it.
+        timer->expires = true;
+        timer->remaining = 1;
+    }
+    redraw = true;
+}
+
+constexpr timer_action_row timers_actions[TIMER_TYPE_COUNT] = {
+    {TIMER_WALL, NULL},          {TIMER_DOOR, maze_door_timer}, {TIMER_PIT, NULL},
+    {TIMER_TELEPORTATION, NULL}, {TIMER_CHARACTER, NULL},       {TIMER_LIGHT, NULL},
+};
+
+static constexpr bool timer_actions_in_type_order() {
+    for (int i = 0; i < TIMER_TYPE_COUNT; i++) {
+        if (timers_actions[i].type != (timer_type)i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sizeof timers_actions / sizeof timers_actions[0] == TIMER_TYPE_COUNT &&
+                  timer_actions_in_type_order(),
+              "one action per timer type, in the order of the enum");
+
+// The lit keypad needs the handler once more to go dark.
+static bool maze_keypad_lit() {
+    return keypad_set != CMOTION_STANDING || keypad_old != CMOTION_STANDING;
+}
+
+bool (*const timers_pending)() = maze_keypad_lit;
+
+// ------------------------------------------------------------- lifecycle
+
 void maze_init() {
     info(MAZE_MODULE, "starting module init..");
+    // A game starts with the keypad dark.
+    keypad_set = CMOTION_STANDING;
+    keypad_old = CMOTION_STANDING;
     IO_flush_events();
     info(MAZE_MODULE, "module init completed");
 }
 
 void maze_reset() {
     info(MAZE_MODULE, "starting module reset..");
+    gfx_release_dump_buffer();
     info(MAZE_MODULE, "module reset completed");
     // Leaving the maze always ends the game session beneath it.
     pop_game_handler();

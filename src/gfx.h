@@ -1,10 +1,10 @@
 // Graphics: the video mode and its surfaces, the pictures, the scaled blit,
-// palette fades and screenshots, the maze view, the screen composition with
-// the keypad, and the frame-rate regulator.
+// screenshots, the composition of the screen on top, and the frame-rate
+// regulator. What is drawn belongs to the screens above.
 //
-// Everything is drawn at logical coordinates (320 by 200 by default) into
-// the top-left corner of `screen`; gfx_flush enlarges that corner in place
-// to the window size and updates the window.
+// Everything is drawn at logical coordinates (video_options' width by
+// height) into the top-left corner of `screen`; gfx_flush enlarges that
+// corner in place to the window size and updates the window.
 #ifndef VRNH_GFX_H
 #define VRNH_GFX_H
 
@@ -12,21 +12,7 @@
 
 #include <SDL/SDL.h>
 
-#include "game.h"
-
-// ------------------------------------------------------------ video options
-
-struct video_options_set {
-    int32_t width;  // logical size
-    int32_t height; //
-    int32_t depth;  // bits per pixel asked of SDL
-    int32_t scale;  // window pixels per logical pixel, 1 to 4
-    int32_t smooth_scaling;
-    int32_t SDL_flags; // SDL_FULLSCREEN, SDL_DOUBLEBUF
-    int32_t FPS;       // main-loop passes per second, 1 to 200
-};
-
-extern video_options_set video_options;
+#include "core_options.h"
 
 // ------------------------------------------------- video and frame buffers
 
@@ -37,9 +23,11 @@ struct display_set {
 extern SDL_Surface *screen; // the window surface
 extern SDL_Surface *shadow; // as target of gfx_blit, asks for a present
 extern display_set display;
-extern bool redraw;         // the current screen must be composed again
-extern bool first_time;     // the first gfx_draw_screen composes anyway
-extern bool draw_alternate; // which board set the maze view uses
+extern bool first_time; // nothing composed since gfx_init: the next gfx_draw_screen composes
+
+// The enlargement of the window: video_options.scale when the blit
+// enlarges by it (2 to VIDEO_SCALE_MAX), else 1.
+int gfx_scale_factor();
 
 void gfx_init();
 void gfx_reset();
@@ -55,6 +43,9 @@ void gfx_clear_frame();
 void gfx_flush();
 // The same with the whole window updated, whatever changed.
 void gfx_flush_full();
+// The whole window cleared and shown: what a screen leaves behind when it
+// hands the window on.
+void gfx_clear_window();
 void gfx_set_display(SDL_Surface *surface);
 // After the video mode is set: a full-screen window that no window manager
 // made full-screen is made to cover the screen (gfx_fullscreen.cpp).
@@ -118,141 +109,29 @@ void gfx_set_pixel(SDL_Surface *surface, int x, int y, uint8_t color);
 // window update.
 void gfx_enlarge(SDL_Surface *surface, int width, int height, int k);
 
-// --------------------------------------------------- fades and screenshots
-
-bool gfx_fade_in(int milliseconds);
-bool gfx_fade_out(int milliseconds);
-void gfx_save_screenshot();
+// ------------------------------------------------ pictures and screenshots
 
 // A full-screen picture with its own palette: gfx_load_palette, then the
 // whole picture blitted at (0, 0). Not flushed.
 void gfx_show_picture(gfx_resources resource);
 
-// A picture shown, faded in, held and faded out; the first of the three
-// the player cuts short ends it. True when cut short.
-bool gfx_show_faded(gfx_resources resource, int fade_in_ms, uint32_t hold_ms, int fade_out_ms);
-
-// The directory screenshots go to, "./saves".
+// The window as it is, to the first free "screenshotN.bmp" of the
+// screenshot directory, "./saves".
+void gfx_save_screenshot();
 extern const char *const gfx_screenshot_dir;
 
-// ----------------------------------------------------- board piece tables
-//
-// Every piece the maze view and the keypad cut from the boards, written
-// once. The maze view draws from these tables; the picture generator walks
-// them to know what each board region must show.
+// ------------------------------------------------------------ composition
 
-// The three boards of the maze view.
-enum gfx_board : int32_t {
-    BOARD_BACKGROUND = 0, // p0: set1A or set2A, opaque
-    BOARD_WALLS = 1,      // p1: set1B or set2B, keyed
-    BOARD_DOORS = 2,      // p2: set1C, keyed
-    BOARD_PITS = 3,       // only in the catalogue's pit rows
-};
+// The traces of a repaint ("redrawed MENU") go to standard output as they
+// are, whatever the verbosity; flushed so that a reader of a pipe sees
+// each repaint at once.
+void gfx_trace(const char *line);
 
-// A rectangle of a board and the logical screen position its top-left
-// corner lands on. A piece of width 0 ends a piece list.
-struct gfx_piece {
-    gfx_board board;
-    int x, y, w, h;
-    int target_x, target_y;
-};
-
-// When the doors of a square are drawn.
-enum gfx_door_rule : int32_t {
-    DOORS_NEVER = 0,
-    DOORS_WHEN_FACING = 1, // only when draw_door is true for the door
-    DOORS_ALWAYS = 2,
-};
-
-// Which set of panel rows a square's door panel is cut with.
-enum gfx_panel_rows : int32_t {
-    PANEL_FAR = 0,
-    PANEL_MIDDLE = 1,
-    PANEL_NEAR = 2,
-    PANEL_ROW_SETS,
-    PANEL_NONE = -1,
-};
-
-constexpr int GFX_MAX_WALL_PIECES = 2;
-constexpr int GFX_MAX_FRAME_PIECES = 3;
-
-// One square of the view, in drawing order: far to near, left, right,
-// centre. l is -1 left, 0 centre, +1 right; d the squares ahead.
-struct gfx_maze_square {
-    int l, d;
-    bool walls;
-    gfx_door_rule doors;
-    bool pits;
-    gfx_piece wall[GFX_MAX_WALL_PIECES + 1];   // ends with a width-0 piece
-    gfx_piece frame[GFX_MAX_FRAME_PIECES + 1]; // ends with a width-0 piece
-    int panel_x, panel_w, panel_target_x;      // panel columns in p2
-    gfx_panel_rows panel_rows;
-    gfx_piece pit; // width 0: none
-};
-
-// Rows of a door panel for one stage: source y, height, target y.
-// A height of 0 means no panel at that stage.
-struct gfx_panel_row {
-    int y, h, target_y;
-};
-
-constexpr int GFX_MAZE_SQUARES = 11;
-constexpr int GFX_DOOR_STAGES = 6; // DOOR_CLOSED .. DOOR_BROKEN
-
-extern const gfx_maze_square gfx_maze_squares[GFX_MAZE_SQUARES];
-extern const gfx_panel_row gfx_panel_table[GFX_DOOR_STAGES][PANEL_ROW_SETS];
-extern const gfx_piece gfx_background_piece; // p0, the empty view
-extern const gfx_piece gfx_doorway_piece;    // p2, around the party in a door
-extern const gfx_piece gfx_button_piece;     // p2, the button of the door ahead
-
-// The view area of the logical screen.
-constexpr int GFX_VIEW_X = 0;
-constexpr int GFX_VIEW_Y = 33;
-constexpr int GFX_VIEW_W = 224;
-constexpr int GFX_VIEW_H = 136;
-
-// The piece catalogue: names the pieces; not read when drawing.
-struct gfx_data_item {
-    gfx_item item;
-    int data; // board: 0 p0, 1 p1, 2 p2, 3 the pit rows
-    int x, y, w, h;
-    int target_x, target_y;
-    int32_t masked;
-    void *mask;
-};
-
-extern const gfx_data_item gfx_items_table[];
-
-// The keypad on RSC_BOARD1A: the unlit copy lands at (232, 124); the lit
-// copy lies `gfx_keypad_lit_offset` rows lower in the board.
-extern const gfx_piece gfx_keypad_piece;
-constexpr int gfx_keypad_lit_offset = 44;
-constexpr int GFX_KEYPAD_ARROW_H = 21;
-
-struct gfx_keypad_arrow {
-    character_motion motion; // CMOTION_STANDING ends the table
-    int x_inc, y_inc, width;
-};
-
-extern const gfx_keypad_arrow gfx_keypad_arrows[];
-
-// ------------------------------------------------------------- maze view
-
-void gfx_render_maze();
-bool draw_door(const map_door *door);
-
-// --------------------------------------------------- keypad and composition
-
-extern character_motion keypad_set;
-extern character_motion keypad_old;
-
+// Composes and shows the screen on top when it asked for it (`redraw`) or
+// nothing was composed since the window came up: the frame cleared, the
+// screen table's drawing, the present. A handler the table does not let
+// be composed stops the program.
 void gfx_draw_screen();
-void gfx_scene_display();
-void gfx_render_keypad();
-void gfx_menu_display();
-void gfx_inventory_display();
-// Frees the buffer the maze repaints write their text through (gfx_reset).
-void gfx_release_dump_buffer();
 
 // ------------------------------------------------------ frame-rate regulator
 

@@ -107,9 +107,8 @@ void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_
         return;
     }
 
-    int k = 1;
-    if (video_options.scale >= 2 && video_options.scale <= 4) {
-        k = video_options.scale;
+    const int k = gfx_scale_factor();
+    if (k > 1) {
         gfx_enlarge(screen, video_options.width, video_options.height, k);
     }
     SDL_UpdateRect(screen, tgt_x, tgt_y, k * tgt_rect.w, k * tgt_rect.h);

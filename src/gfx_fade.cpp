@@ -1,14 +1,13 @@
-// Palette fades and screenshots. A fade changes only the colours of the
-// 8-bit window's palette, never a pixel; the player may cut it short.
+// Palette fades. A fade changes only the colours of the 8-bit window's
+// palette, never a pixel; the player may cut it short.
+#include "gfx_fade.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "IO.h"
-#include "gfx.h"
+#include "IO_wait.h"
 
 static const char *const VIDEO_MODULE = "video";
-
-const char *const gfx_screenshot_dir = "./saves";
 
 static SDL_Color *fade_colour_buffer(int ncolors, const char *name) {
     SDL_Color *colours =
@@ -92,42 +91,4 @@ bool gfx_show_faded(gfx_resources resource, int fade_in_ms, uint32_t hold_ms, in
     gfx_show_picture(resource);
     return gfx_fade_in(fade_in_ms) || IO_wait_until_event_or_time(hold_ms) ||
            gfx_fade_out(fade_out_ms);
-}
-
-void gfx_save_screenshot() {
-    // A number is taken whenever anything exists under its name, so that a
-    // file we may not write is neither overwritten nor a dead end.
-    char filename[UTIL_TEXT_SIZE];
-    for (uint32_t i = 0;;) {
-        snprintf(filename, sizeof filename, "%s/screenshot%lu.bmp", gfx_screenshot_dir,
-                 (unsigned long)i);
-        if (!util_path_taken(filename)) {
-            break;
-        }
-        if (++i == 0) {
-            error(VIDEO_MODULE, "cannot save screenshot");
-            return;
-        }
-    }
-
-    // Written beside its name and renamed once complete: a full disk
-    // leaves no partial picture behind, and no link is written through.
-    util_replacement written;
-    bool saved = util_replace_open(&written, filename, NULL);
-    if (saved) {
-        SDL_RWops *out = gfx_rwops_from_file(written.file);
-        // SDL judges its own success by its error text: start it empty.
-        SDL_ClearError();
-        if (out != NULL && SDL_SaveBMP_RW(screen, out, 1) == 0) {
-            saved = util_replace_commit(&written);
-        } else {
-            util_replace_abandon(&written);
-            saved = false;
-        }
-    }
-    if (!saved) {
-        errorf(VIDEO_MODULE, "failed to save screenshot (%s)", filename);
-    } else {
-        infof(VIDEO_MODULE, "screenshot saved (%s)", filename);
-    }
 }

@@ -6,8 +6,6 @@
 
 FPS_manager FPS_sync = {0, 0.0f, 0, 0};
 
-static const int FPS_LOWEST = 1;
-static const int FPS_HIGHEST = 200;
 static const uint32_t FPS_INITIAL_RATE = 30;
 
 void init_framerate(FPS_manager *manager) {
@@ -18,7 +16,7 @@ void init_framerate(FPS_manager *manager) {
 }
 
 int set_framerate(FPS_manager *manager, int rate) {
-    if (rate < FPS_LOWEST || rate > FPS_HIGHEST) {
+    if (rate < VIDEO_FPS_MIN || rate > VIDEO_FPS_MAX) {
         return -1;
     }
     // The reference time stays: the next pass is due one new pass length

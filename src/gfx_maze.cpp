@@ -1,6 +1,6 @@
 // The maze view: the squares ahead of the party, far to near, each drawn
 // from the pieces the tables give for its place (src/gfx_pieces.cpp).
-#include "gfx.h"
+#include "maze.h"
 
 bool draw_door(const map_door *door) {
     if (door == NULL) {

@@ -3,7 +3,7 @@
 // is written once below and placed by name wherever it is drawn.
 #include <cstddef>
 
-#include "gfx.h"
+#include "maze.h"
 
 // A source rectangle placed at a screen position.
 static constexpr gfx_piece at(gfx_piece piece, int target_x, int target_y) {

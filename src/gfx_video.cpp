@@ -6,14 +6,10 @@
 
 #include "gfx.h"
 
-video_options_set video_options = {320, 200, 8, 1, 0, 0, 20};
-
 SDL_Surface *screen = NULL;
 SDL_Surface *shadow = NULL;
 display_set display = {NULL};
-bool redraw = false;
 bool first_time = false;
-bool draw_alternate = false;
 
 static const char *const VIDEO_MODULE = "video";
 
@@ -71,12 +67,9 @@ void gfx_init() {
     info(VIDEO_MODULE, "configuring boards..");
     gfx_configure_resources();
 
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
 
-    redraw = false;
     first_time = true;
-    draw_alternate = false;
     info(VIDEO_MODULE, "module init completed");
 }
 
@@ -97,7 +90,6 @@ void gfx_reset() {
     }
     gfx_free_resources();
     gfx_present_forget();
-    gfx_release_dump_buffer();
     info(VIDEO_MODULE, "module reset completed");
 }
 
@@ -107,11 +99,16 @@ void gfx_clear(SDL_Surface *surface) {
     }
 }
 
+int gfx_scale_factor() {
+    const int32_t scale = video_options.scale;
+    return scale >= 2 && scale <= VIDEO_SCALE_MAX ? scale : 1;
+}
+
 void gfx_clear_frame() {
     if (screen == NULL) {
         return;
     }
-    int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;
+    const int k = gfx_scale_factor();
     if (screen->w != video_options.width * k || screen->h != video_options.height * k) {
         // A window of another size than asked for: the present would not
         // reach all of it, so all of it is cleared.
@@ -341,6 +338,11 @@ void gfx_flush_full() {
         gfx_present_compare();
     }
     gfx_blit(screen, 0, 0, 0, 0, shadow, 0, 0);
+}
+
+void gfx_clear_window() {
+    gfx_clear(screen);
+    gfx_flush();
 }
 
 void gfx_set_display(SDL_Surface *surface) {

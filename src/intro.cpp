@@ -1,8 +1,10 @@
 // The intro: the logo, then the title, each faded in, held and faded out.
 // Any key or mouse button ends the whole intro.
+#include "intro.h"
+
 #include "IO.h"
 #include "gfx.h"
-#include "intro.h"
+#include "gfx_fade.h"
 
 static const char *const INTRO_MODULE = "intro";
 
@@ -32,8 +34,7 @@ void intro_play() {
         bool cut_short = gfx_show_faded(row.picture, row.fade_in_ms, row.hold_ms, row.fade_out_ms);
         // Cut short anywhere, the intro ends: the title is not shown either.
         stage = (stage == INTRO_LOGO && !cut_short) ? INTRO_TITLE : INTRO_DONE;
-        gfx_clear(screen);
-        gfx_flush();
+        gfx_clear_window();
     }
     info(INTRO_MODULE, "intro played..");
 }

@@ -1,16 +1,17 @@
 // The menu, the screen the program rests on between games, and the credits
 // shown once on the way out.
+#include "menu.h"
+
 #include "IO.h"
-#include "core.h"
+#include "core_stack.h"
 #include "gfx.h"
-#include "intro.h"
+#include "gfx_fade.h"
 
 static const char *const MENU_MODULE = "menu";
 static const char *const CREDITS_MODULE = "credits";
 
 static void menu_quit() {
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     pop_game_handler();
 }
 
@@ -44,14 +45,14 @@ void menu_event_handler(const SDL_Event *IO_event) {
         IO_mouse_drop_pointer_if_moved();
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (IO_mouse_clicked(1)) {
+        if (IO_mouse_clicked(SDL_BUTTON_LMASK)) {
             if (IO_mouse_click_in_box(MENU_PLAY_BOX_X, MENU_PLAY_BOX_Y, MENU_PLAY_BOX_W,
                                       MENU_PLAY_BOX_H)) {
                 menu_enter_the_game();
             }
             // The same press must not be seen again.
             IO_mouse_buttons_release();
-        } else if (IO_mouse_clicked(4)) {
+        } else if (IO_mouse_clicked(SDL_BUTTON_RMASK)) {
             IO_mouse_buttons_release();
         }
         break;
@@ -60,9 +61,13 @@ void menu_event_handler(const SDL_Event *IO_event) {
     }
 }
 
+void menu_display() {
+    gfx_show_picture(RSC_MENU);
+    gfx_trace("redrawed MENU\n");
+}
+
 void menu_enter_the_game() {
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     push_game_handler(GHANDLER_GAME);
 }
 
@@ -80,8 +85,7 @@ void menu_reset() {
 void credits_display() {
     info(CREDITS_MODULE, "displaying credits..");
     gfx_show_faded(RSC_CREDITS, 1000, 5000, 500);
-    gfx_clear(screen);
-    gfx_flush();
+    gfx_clear_window();
     info(CREDITS_MODULE, "credits displayed");
 }
 

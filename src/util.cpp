@@ -1,4 +1,5 @@
-// Log lines, the owning list, and the memory and file helpers.
+// Log lines, the teardown registry, the owning list, and the memory and
+// file helpers.
 #include "util.h"
 
 #include <cstdarg>
@@ -9,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core.h"
-
 // ---------------------------------------------------------------- logging
+
+log_options_set log_options = LOG_OPTIONS_DEFAULTS;
 
 static bool has_text(const char *text) {
     return text != NULL && text[0] != '\0';
@@ -43,13 +44,13 @@ void message(const char *module, const char *type, const char *text) {
 }
 
 void info(const char *module, const char *text) {
-    if (app_options.verbose) {
+    if (log_options.verbose) {
         message(module, "INFO", text);
     }
 }
 
 void warning(const char *module, const char *text) {
-    if (app_options.verbose) {
+    if (log_options.verbose) {
         message(module, "WARNING", text);
     }
 }
@@ -59,14 +60,8 @@ void error(const char *module, const char *text) {
 }
 
 void fatal(const char *module, const char *text) {
-    // A fatal stop raised by the teardown itself ends at once: the
-    // teardown is not run a second time from inside itself.
-    static bool stopping = false;
     message(module, "FATAL ERROR", text);
-    if (!stopping) {
-        stopping = true;
-        core_reset();
-    }
+    util_teardown_run();
     exit(-1);
 }
 
@@ -80,7 +75,7 @@ static void log_formatted(void (*sink)(const char *, const char *), const char *
 }
 
 void infof(const char *module, const char *format, ...) {
-    if (!app_options.verbose) {
+    if (!log_options.verbose) {
         return;
     }
     va_list args;
@@ -90,7 +85,7 @@ void infof(const char *module, const char *format, ...) {
 }
 
 void warningf(const char *module, const char *format, ...) {
-    if (!app_options.verbose) {
+    if (!log_options.verbose) {
         return;
     }
     va_list args;
@@ -113,6 +108,36 @@ void fatalf(const char *module, const char *format, ...) {
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     fatal(module, text);
+}
+
+// ---------------------------------------------------------------- teardown
+
+static util_teardown_hook teardown_hooks[UTIL_TEARDOWN_HOOKS];
+static int teardown_count = 0;
+
+void util_teardown_register(util_teardown_hook hook) {
+    for (int i = 0; i < teardown_count; i++) {
+        if (teardown_hooks[i] == hook) {
+            return;
+        }
+    }
+    if (teardown_count == UTIL_TEARDOWN_HOOKS) {
+        fatal(NULL, "too many teardown hooks");
+    }
+    teardown_hooks[teardown_count++] = hook;
+}
+
+void util_teardown_run() {
+    // Once begun, never again: a stop raised by a hook, or by whatever
+    // runs at exit after the teardown, ends without a second one.
+    static bool begun = false;
+    if (begun) {
+        return;
+    }
+    begun = true;
+    for (int i = teardown_count - 1; i >= 0; i--) {
+        teardown_hooks[i]();
+    }
 }
 
 // ------------------------------------------------------------------- lists

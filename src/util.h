@@ -1,5 +1,6 @@
-// Utilities shared by every module: log lines, the owning doubly linked
-// list, and a few memory and file helpers.
+// Utilities shared by every module: log lines, the teardown that a fatal
+// stop runs, the owning doubly linked list, and a few memory and file
+// helpers. The lowest layer: it includes no header of the program's.
 #ifndef VRNH_UTIL_H
 #define VRNH_UTIL_H
 
@@ -12,16 +13,25 @@ constexpr size_t UTIL_TEXT_SIZE = 8192;
 
 // ---------------------------------------------------------------- logging
 
+struct log_options_set {
+    int32_t verbose; // INFO and WARNING lines are written ("--verbose", on by default)
+};
+
+constexpr log_options_set LOG_OPTIONS_DEFAULTS = {1};
+
+extern log_options_set log_options;
+
 // One line on standard output, "vrnh:TYPE [module=MODULE] TEXT", or
 // "vrnh:TYPE: TEXT" when the module is absent or empty; flushed at once.
 void message(const char *module, const char *type, const char *text);
 
-// Written only while app_options.verbose is set.
+// Written only while log_options.verbose is set.
 void info(const char *module, const char *text);
 void warning(const char *module, const char *text);
 // Always written.
 void error(const char *module, const char *text);
-// Written, then the program is torn down (core_reset) and ends with -1.
+// Written, then the registered teardown hooks run and the program ends
+// with -1.
 [[noreturn]] void fatal(const char *module, const char *text);
 
 // The same four with a printf format. The text is formatted into a buffer
@@ -31,6 +41,23 @@ void warningf(const char *module, const char *format, ...) __attribute__((format
 void errorf(const char *module, const char *format, ...) __attribute__((format(printf, 2, 3)));
 [[noreturn]] void fatalf(const char *module, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// ---------------------------------------------------------------- teardown
+//
+// The modules above hand their shutdown to `fatal` here, so that a stop
+// anywhere releases what they hold (the lock file, the window) without
+// this layer knowing them.
+
+typedef void (*util_teardown_hook)();
+
+constexpr int UTIL_TEARDOWN_HOOKS = 8;
+
+// Adds a hook; one already registered is not added twice. Stops the
+// program when the registry is full.
+void util_teardown_register(util_teardown_hook hook);
+// Runs the hooks, the last registered first, once in the process's life:
+// a stop raised by a hook ends the program at once.
+void util_teardown_run();
 
 // ------------------------------------------------------------------- lists
 

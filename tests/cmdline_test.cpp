@@ -31,7 +31,7 @@ struct Options {
 
 void expect_options(const Options &o, const std::string &label) {
     SCOPED_TRACE(label);
-    EXPECT_EQ(app_options.verbose, o.verbose);
+    EXPECT_EQ(log_options.verbose, o.verbose);
     EXPECT_EQ(app_options.freeze_when_no_focus, o.freeze);
     EXPECT_EQ(app_options.skip_intro, o.skip_intro);
     EXPECT_EQ(app_options.nosound, o.nosound);

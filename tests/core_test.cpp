@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "IO.h"
+#include "IO_wait.h"
 #include "core.h"
 #include "gfx.h"
 #include "scratch.h"
@@ -44,7 +45,7 @@ class Lock : public testing::Test {
   protected:
     void SetUp() override {
         video_options = default_video;
-        app_options = {1, 0, 0, 0};
+        app_options = APP_OPTIONS_DEFAULTS;
         write_test_pictures();
         lock_dir = scratch.file("tmp");
         mkdir(lock_dir.c_str(), 0777);
@@ -56,7 +57,7 @@ class Lock : public testing::Test {
         SDL_Quit();
         core_lock_dir = "/tmp";
         video_options = default_video;
-        app_options = {1, 0, 0, 0};
+        app_options = APP_OPTIONS_DEFAULTS;
     }
 
     // core_init with its log kept.

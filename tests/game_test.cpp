@@ -391,7 +391,7 @@ using GameDeath = Game;
 
 TEST_F(GameDeath, AWindowCloseInTheMazeUnwindsEveryScreenAndEndsWithZero) {
     start_game();
-    app_options.verbose = 1;
+    log_options.verbose = 1;
     EXPECT_EXIT_WITH_OUTPUT(
         {
             test_push_quit();

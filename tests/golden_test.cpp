@@ -13,6 +13,7 @@
 #include "core.h"
 #include "game.h"
 #include "gfx.h"
+#include "maze.h"
 #include "scratch.h"
 
 using testing::internal::CaptureStdout;

@@ -14,6 +14,7 @@
 #include "death.h"
 #include "fake_clock.h"
 #include "gfx.h"
+#include "maze.h"
 #include "scratch.h"
 #include "sdl_input.h"
 #include "stack_setup.h"
@@ -37,22 +38,20 @@ void must_not_run(const SDL_Event *) {
     _exit(3);
 }
 
-// The game's dispatch table with every handler replaced by `handler`.
-std::vector<core_dispatch_row> dispatch_with(core_event_handler handler) {
-    std::vector<core_dispatch_row> rows;
-    for (const core_dispatch_row *row = core_dispatch_table;; row++) {
-        rows.push_back({row->game_handler, row->handler != NULL ? handler : NULL});
-        if (row->game_handler == GHANDLER_NONE) {
-            return rows;
-        }
+// The game's screen table with every event handler replaced by `handler`.
+std::vector<core_screen> dispatch_with(core_event_handler handler) {
+    std::vector<core_screen> rows(core_screens, core_screens + GHANDLER_COUNT);
+    for (core_screen &row : rows) {
+        row.event = row.event != NULL ? handler : NULL;
     }
+    return rows;
 }
 
 class Loop : public testing::Test {
   protected:
     ScratchDir scratch;
     FakeClock clock{2000};
-    std::vector<core_dispatch_row> rows = dispatch_with(record);
+    std::vector<core_screen> rows = dispatch_with(record);
     core_loop_state state;
     const char *saved_lock_dir = core_lock_dir;
     app_options_set saved_options = app_options;
@@ -71,7 +70,7 @@ class Loop : public testing::Test {
         first_time = false;
         calls.clear();
         core_loop_begin(&state);
-        state.dispatch = rows.data();
+        state.screens = rows.data();
         timers_unlock();
     }
     void TearDown() override {
@@ -257,7 +256,7 @@ TEST_F(Loop, TimerResultsCallTheHandlerWithNothing) {
 }
 
 TEST_F(Loop, IconifyingPausesAndRestoringWakesUp) {
-    app_options.verbose = 1;
+    log_options.verbose = 1;
     first_pass();
     EXPECT_EQ(pass_with([] { test_push_active(0, SDL_APPACTIVE); }),
               "vrnh:INFO [module=core] paused\n");
@@ -289,7 +288,7 @@ TEST_F(Loop, IconifyingPausesAndRestoringWakesUp) {
 }
 
 TEST_F(Loop, FocusChangesPauseOnlyWithCheckFocus) {
-    app_options.verbose = 1;
+    log_options.verbose = 1;
     first_pass();
     for (int state_bits : {SDL_APPINPUTFOCUS, SDL_APPMOUSEFOCUS}) {
         EXPECT_EQ(pass_with([&] { test_push_active(0, state_bits); }), "") << state_bits;
@@ -352,7 +351,7 @@ TEST_F(LoopDeath, AHandlerWithoutARowStops) {
 
 TEST_F(LoopDeath, WindowCloseEndsAtOnceWithoutAHandlerCall) {
     rows = dispatch_with(must_not_run);
-    state.dispatch = rows.data();
+    state.screens = rows.data();
     state.first = false;
     test_press_key(SDLK_KP5);
     test_push_quit();

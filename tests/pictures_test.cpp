@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx.h"
+#include "maze.h"
 #include "scratch.h"
 
 namespace {

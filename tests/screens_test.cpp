@@ -11,6 +11,7 @@
 #include "fake_clock.h"
 #include "gfx.h"
 #include "intro.h"
+#include "menu.h"
 #include "scratch.h"
 #include "sdl_input.h"
 #include "stack_setup.h"
@@ -140,8 +141,8 @@ TEST_F(Screens, TheScreenIsComposedOnlyWhenAsked) {
     EXPECT_FALSE(redraw);
     EXPECT_EQ(SDL_ShowCursor(-1), 1) << "the system cursor shows without a pointer of our own";
 
-    test_set_stack({GHANDLER_ROOT, GHANDLER_MENU, GHANDLER_GAME, GHANDLER_MAZE,
-                    GHANDLER_INVENTORY});
+    test_set_stack(
+        {GHANDLER_ROOT, GHANDLER_MENU, GHANDLER_GAME, GHANDLER_MAZE, GHANDLER_INVENTORY});
     redraw = true;
     CaptureStdout();
     gfx_draw_screen();

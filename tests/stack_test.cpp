@@ -111,8 +111,8 @@ TEST_F(Stack, EntryAndExitActionsRunWithTheirRedrawRequests) {
         {GHANDLER_INTRO, "intro", false, false},
         {GHANDLER_MENU, "menu", false, false},
     };
-    int32_t verbose = app_options.verbose;
-    app_options.verbose = 1;
+    int32_t verbose = log_options.verbose;
+    log_options.verbose = 1;
     for (const Case &c : cases) {
         std::string module = std::string("[module=") + c.module + "] ";
         redraw = false;
@@ -133,5 +133,5 @@ TEST_F(Stack, EntryAndExitActionsRunWithTheirRedrawRequests) {
         EXPECT_EQ(redraw, c.redraw_after_pop) << c.module;
         EXPECT_EQ(game_handler_stack_pointer, 0);
     }
-    app_options.verbose = verbose;
+    log_options.verbose = verbose;
 }

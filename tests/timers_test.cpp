@@ -10,6 +10,7 @@
 #include "fake_clock.h"
 #include "game.h"
 #include "gfx.h"
+#include "maze.h"
 #include "stack_setup.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 class Timers : public testing::Test {
   protected:
     FakeClock clock{10000};
-    int32_t saved_verbose = app_options.verbose;
+    int32_t saved_verbose = log_options.verbose;
 
     void SetUp() override {
         list_init(&timers_list);
@@ -26,17 +27,17 @@ class Timers : public testing::Test {
         keypad_set = CMOTION_STANDING;
         keypad_old = CMOTION_STANDING;
         redraw = false;
-        app_options.verbose = 1;
+        log_options.verbose = 1;
     }
     void TearDown() override {
-        app_options.verbose = 0;
+        log_options.verbose = 0;
         timers_flush();
         timers_lock();
         reset_game_handler_stack();
         keypad_set = CMOTION_STANDING;
         keypad_old = CMOTION_STANDING;
         redraw = false;
-        app_options.verbose = saved_verbose;
+        log_options.verbose = saved_verbose;
     }
 
     static p_timer_event timer_at(uint32_t index) {

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core.h"
 #include "death.h"
 #include "file_limit.h"
 #include "scratch.h"
@@ -22,12 +21,12 @@ using testing::internal::GetCapturedStdout;
 namespace {
 
 struct VerboseGuard {
-    int32_t saved = app_options.verbose;
+    int32_t saved = log_options.verbose;
     explicit VerboseGuard(int32_t verbose) {
-        app_options.verbose = verbose;
+        log_options.verbose = verbose;
     }
     ~VerboseGuard() {
-        app_options.verbose = saved;
+        log_options.verbose = saved;
     }
 };
 
@@ -94,6 +93,79 @@ TEST(Logging, FormattedFormsCutLongTextsAtTheBuffer) {
 TEST(LoggingDeath, FatalWritesItsLineAndExitsWithMinusOne) {
     EXPECT_FATAL(fatal("core", "stop here"), fatal_line("core", "stop here"));
     EXPECT_FATAL(fatal(NULL, "underflow"), fatal_line(NULL, "underflow"));
+}
+
+// ---------------------------------------------------------------- teardown
+
+namespace {
+
+// Each hook ends the process with a status of its own when it runs a
+// second time, so a teardown run twice cannot pass for a clean one.
+void first_hook() {
+    static int calls = 0;
+    if (++calls > 1) {
+        _exit(3);
+    }
+    printf("first hook\n");
+}
+
+void second_hook() {
+    static int calls = 0;
+    if (++calls > 1) {
+        _exit(4);
+    }
+    printf("second hook\n");
+}
+
+void hook_that_must_not_run() {
+    _exit(5);
+}
+
+void hook_that_stops() {
+    fatal("teardown", "stop inside the teardown");
+}
+
+} // namespace
+
+TEST(TeardownDeath, FatalRunsEachHookOnceTheLastRegisteredFirst) {
+    EXPECT_FATAL(
+        {
+            util_teardown_register(first_hook);
+            util_teardown_register(second_hook);
+            util_teardown_register(first_hook); // already there: not added again
+            fatal("core", "stop here");
+        },
+        fatal_line("core", "stop here") + "\nsecond hook\nfirst hook\n");
+}
+
+TEST(TeardownDeath, AStopInsideTheTeardownEndsAtOnce) {
+    EXPECT_FATAL(
+        {
+            util_teardown_register(hook_that_must_not_run);
+            util_teardown_register(hook_that_stops);
+            fatal("core", "stop here");
+        },
+        fatal_line("core", "stop here") + "\n" +
+            fatal_line("teardown", "stop inside the teardown") + "\n");
+}
+
+// Nine hooks with bodies of their own, so that no two share an address.
+static volatile int hook_marks[UTIL_TEARDOWN_HOOKS + 1];
+
+TEST(TeardownDeath, AFullRegistryStops) {
+    static void (*const hooks[])() = {
+        [] { hook_marks[0] = 1; }, [] { hook_marks[1] = 1; }, [] { hook_marks[2] = 1; },
+        [] { hook_marks[3] = 1; }, [] { hook_marks[4] = 1; }, [] { hook_marks[5] = 1; },
+        [] { hook_marks[6] = 1; }, [] { hook_marks[7] = 1; }, [] { hook_marks[8] = 1; },
+    };
+    static_assert(sizeof hooks / sizeof hooks[0] == UTIL_TEARDOWN_HOOKS + 1, "one too many");
+    EXPECT_FATAL(
+        {
+            for (void (*hook)() : hooks) {
+                util_teardown_register(hook);
+            }
+        },
+        fatal_line(NULL, "too many teardown hooks"));
 }
 
 // ------------------------------------------------------------------- lists

@@ -13,6 +13,7 @@
 #include "core.h"
 #include "death.h"
 #include "gfx.h"
+#include "maze.h"
 #include "scratch.h"
 #include "test_pictures.h"
 
@@ -194,11 +195,11 @@ TEST_F(Video, PaletteOfAPictureWithoutOneIsAnErrorAndChangesNothing) {
     SDL_Color before[256];
     memcpy(before, screen->format->palette->colors, sizeof before);
 
-    app_options.verbose = 0;
+    log_options.verbose = 0;
     testing::internal::CaptureStdout();
     gfx_load_palette(RSC_MENU);
     std::string log = testing::internal::GetCapturedStdout();
-    app_options.verbose = 1;
+    log_options.verbose = 1;
 
     EXPECT_EQ(log, "vrnh:ERROR [module=video] can't get resource palette\n");
     EXPECT_EQ(memcmp(before, screen->format->palette->colors, sizeof before), 0);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
+#include "game_files.h"
+#include "game_world.h"
 #include "heap_count.h"
 #include "scratch.h"
 #include "world.h"

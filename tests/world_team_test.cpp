@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core_stack.h"
 #include "death.h"
 #include "file_limit.h"
-#include "gfx.h"
-#include "maze_keys.h"
 #include "game.h"
+#include "game_files.h"
+#include "gfx.h"
+#include "maze.h"
+#include "maze_keys.h"
 #include "scratch.h"
 #include "world.h"
 

@@ -40,7 +40,7 @@ static void remove_output() {
 }
 
 void fuzz_quiet() {
-    app_options.verbose = 0;
+    log_options.verbose = 0;
     if (freopen("/dev/null", "w", stdout) == NULL) {
         perror("/dev/null");
         abort();

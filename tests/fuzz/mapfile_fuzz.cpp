@@ -12,7 +12,10 @@
 #include "core.h"
 #include "fuzz_input.h"
 #include "game.h"
+#include "game_files.h"
+#include "game_world.h"
 #include "gfx.h"
+#include "maze.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_quiet();

@@ -8,6 +8,9 @@
 
 #include "fuzz_input.h"
 #include "game.h"
+#include "game_files.h"
+#include "game_world.h"
+#include "maze.h"
 #include "maze_keys.h"
 
 static p_map shipped[MAPS_COUNT];

@@ -2,6 +2,7 @@
 
 #include "IO.h"
 #include "game.h"
+#include "maze.h"
 
 const SDLKey test_maze_keys[] = {SDLK_KP5, SDLK_KP2, SDLK_KP1,    SDLK_KP3,
                                  SDLK_KP4, SDLK_KP6, SDLK_UNKNOWN};

@@ -11,6 +11,7 @@
 #include "core.h"
 #include "fake_clock.h"
 #include "game.h"
+#include "maze.h"
 #include "scratch.h"
 
 class SessionTest : public testing::Test {

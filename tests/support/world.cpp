@@ -3,8 +3,8 @@
 #include "core.h"
 
 void WorldTest::SetUp() {
-    saved_verbose_ = app_options.verbose;
-    app_options.verbose = 1;
+    saved_verbose_ = log_options.verbose;
+    log_options.verbose = 1;
     team = team_set{};
 }
 
@@ -16,7 +16,7 @@ void WorldTest::TearDown() {
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         map_delete(slot);
     }
-    app_options.verbose = saved_verbose_;
+    log_options.verbose = saved_verbose_;
 }
 
 bytes le_values(std::initializer_list<uint32_t> values) {

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core.h"
-#include "game.h"
+#include "game_files.h"
 
 static const char *const USAGE = "usage: vrnh-map dump FILE\n"
                                  "       vrnh-map check FILE0 FILE1\n"
@@ -332,7 +331,7 @@ static int command_build_default(const char *dir) {
 int main(int argc, char **argv) {
     // The game's progress lines would drown the tool's own output; its
     // errors are still written.
-    app_options.verbose = 0;
+    log_options.verbose = 0;
     if (argc == 3 && strcmp(argv[1], "dump") == 0) {
         return command_dump(argv[2]);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx.h"
+#include "maze.h"
 
 constexpr int PICTURE_W = 320;
 constexpr int PICTURE_H = 240;

@@ -1,0 +1,63 @@
+// Level and team files: the 32-bit values they are made of, and the
+// readers and writers of a whole level, its records and lists, and the
+// party.
+#ifndef VRNH_GAME_FILES_H
+#define VRNH_GAME_FILES_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "game_world.h"
+
+// --------------------------------------------------------- map file format
+
+// The 32-bit little-endian values of level and team files. Each value not
+// written or read in full logs "write error" (module "game.map") and gives
+// false; an unread value reads as 0. (The level reader itself reports a
+// file that falls short once and reads nothing after it.)
+bool map_file_write_value(FILE *out, uint32_t value);
+bool map_file_read_value(FILE *in, uint32_t *value);
+// A level or team file to write whole or not at all (util_replace_open):
+// false, with "cannot save WHAT to file PATH" (and ": not a regular file"
+// when that is why) logged under `module`, when it cannot be begun.
+bool map_file_create(util_replacement *out, const char *datafile, const char *module,
+                     const char *what);
+// Closes and puts in place a file written with the above; true when every
+// byte reached it. A failure to flush, close or rename logs "write error"
+// unless a write already failed, and leaves the earlier file as it was.
+bool map_file_close_written(util_replacement *out);
+
+// Called for every problem the level reader logs, with the byte offset of
+// the value it was reading and the square (x, y) whose element it was
+// reading, or -1 and -1 outside the element block. The level tool sets it
+// to report each problem with its place; NULL otherwise.
+typedef void (*map_file_problem_hook)(const char *text, uint64_t offset, int32_t x, int32_t y);
+extern map_file_problem_hook map_file_problem_reporter;
+
+void map_save(const char *datafile, int32_t map_index);
+// map_save, telling whether the file now holds the whole map.
+bool map_save_written(const char *datafile, int32_t map_index);
+void map_load(const char *datafile, int32_t map_index);
+
+void map_save_element(FILE *out, map_element type, const void *data);
+void map_save_element_list(FILE *out, map_element type, const list *element_list);
+void map_save_character(FILE *out, const map_character *data);
+void map_save_character_list(FILE *out, const list *character_list);
+void map_save_item(FILE *out, const map_item *data);
+void map_save_item_list(FILE *out, const list *item_list);
+
+void map_load_element(FILE *in, map_element type, void **data);
+void map_load_element_list(FILE *in, map_element type, p_list *element_list);
+void map_load_character(FILE *in, p_map_character *data);
+void map_load_character_list(FILE *in, p_list *character_list);
+void map_load_item(FILE *in, p_map_item *data);
+void map_load_item_list(FILE *in, p_list *item_list);
+
+// --------------------------------------------------------------- team file
+
+void team_save(const char *datafile);
+void team_load(const char *datafile);
+void team_save_character(FILE *out, p_team_character data);
+void team_load_character(FILE *in, p_team_character *data);
+
+#endif
