@@ -240,8 +240,10 @@ static void write_text(FILE *out, const char *text) {
 }
 
 // A text of the file as a new block, empty when its length was not read or
-// does not fit.
-static char *read_text(map_source *in, const char *allocation_failure) {
+// does not fit. Without the memory for it the program stops with
+// "cannot allocate buffer for <what> attribute '<field>'" (or without
+// <what> when it is empty).
+static char *read_text(map_source *in, const char *what, const char *field) {
     uint32_t length;
     read_value(in, &length);
     if (length > 0 && !fits(in, length, 1, "a text length")) {
@@ -249,7 +251,10 @@ static char *read_text(map_source *in, const char *allocation_failure) {
     }
     char *text = (char *)level_block((size_t)length + 1);
     if (text == NULL) {
-        fatal(MAP_MODULE, allocation_failure);
+        if (what[0] != '\0') {
+            fatalf(MAP_MODULE, "cannot allocate buffer for %s attribute '%s'", what, field);
+        }
+        fatalf(MAP_MODULE, "cannot allocate buffer for attribute '%s'", field);
     }
     if (length > 0 && source_read(in, text, length) != length) {
         reader_problem(in, false, "write error");
@@ -468,10 +473,9 @@ static void read_fields(map_source *in, void *data, const map_field *fields, con
     for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
         void *at = record + field->offset;
         if (field->kind == MAP_FIELD_TEXT) {
-            char failure[UTIL_TEXT_SIZE];
-            snprintf(failure, sizeof failure, "cannot allocate buffer for %s attribute '%s'", what,
-                     field->name);
-            char *text = read_text(in, failure);
+            // The message is formatted only if it is needed: a text per
+            // item, and a dense level holds millions of items.
+            char *text = read_text(in, what, field->name);
             memcpy(at, &text, sizeof text);
         } else {
             uint32_t value;
@@ -744,7 +748,7 @@ static void load_level(map_source *in, p_map level) {
     // The name is a block of its own, whatever the pool.
     map_pool *pool = loading_pool;
     loading_pool = NULL;
-    level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
+    level->name = read_text(in, "", "name");
     loading_pool = pool;
     // Where the values after the name begin, for the place of a problem.
     const uint64_t values_at = in->at;
