@@ -20,8 +20,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
-.PHONY: all setup setup-play build run test unit-tests asan-tests sdl12-compat-tests oldest-gcc \
-        bench assets golden fuzz format clean
+.PHONY: all setup setup-play build run install uninstall test unit-tests asan-tests \
+        sdl12-compat-tests oldest-gcc bench assets golden fuzz format clean
 
 all: build
 
@@ -49,6 +49,24 @@ run: setup-play
 	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vrnh
 	./$(BUILD)/vrnh $(ARGS)
+
+# `make install PREFIX=~/.local` (default: the prefix the build was
+# configured with, /usr/local unless told); DESTDIR is honoured. `make
+# uninstall` with the same PREFIX removes exactly what was installed.
+PREFIX ?=
+install_prefix = $(if $(PREFIX),$(patsubst ~%,$(HOME)%,$(PREFIX)))
+
+# Like `make run`, only what the game needs: the installed programs and
+# the icon (drawn by the picture generator).
+install: setup-play
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) \
+	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-map vrnh_icons
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(install_prefix),--prefix "$(install_prefix)")
+
+uninstall: $(BUILD)/CMakeCache.txt
+	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(BUILD) $(if $(install_prefix),-DPREFIX="$(install_prefix)") \
+	    -P cmake/uninstall.cmake
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -92,7 +110,7 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L '^(unit|tool)$$'
 
-# The level and team readers under libFuzzer with address and
+# The level, team and level text readers under libFuzzer with address and
 # undefined-behaviour sanitizers (clang, build-fuzz/); fails on any crash,
 # leak, hang or oversized allocation.
 fuzz: setup

@@ -8,7 +8,8 @@ times its figure and its floor alternately, call by call, and reports the
 median and the 10th to 90th percentiles. Start-up, key to frame and idle
 CPU are measured on the real game binary in the same Xvfb: start-up and
 key to frame by reading the window's pixels back from the X server, key
-to frame with keys sent through the server (XTest). With --smoke every
+to frame with keys sent through the server (XTest); the import and check
+of a 1024x1024 level text on the level tool. With --smoke every
 measurement runs briefly and the table is printed without verdicts: it
 checks that the measurements work, never how fast."""
 
@@ -16,6 +17,7 @@ import argparse
 import json
 import os
 import random
+import shutil
 import signal
 import statistics
 import subprocess
@@ -300,6 +302,67 @@ def ratio_text(record):
     return "%.2f [%.2f-%.2f]" % (record["ratio"], record["ratio_p10"], record["ratio_p90"])
 
 
+def tiled_level_text(tool, level, side):
+    """The text of a side x side level that tiles the shipped `level`
+    (its plan and its records alike), from the level tool's own export."""
+    text = subprocess.run([tool, "export", level], stdout=subprocess.PIPE, check=True,
+                          timeout=60).stdout.decode("latin-1").split("\n")
+    grid_at = text.index("grid")
+    end_at = text.index("end", grid_at)
+    rows = [line.split()[0] for line in text[grid_at + 1:end_at] if not line.startswith(";")]
+    records, current = [], None
+    for line in text[end_at + 1:]:
+        if line.startswith("("):
+            x, rest = line[1:].split(",", 1)
+            y, rest = rest.split(")", 1)
+            current = [int(x), int(y), rest, []]
+            records.append(current)
+        elif line.startswith(" ") and current is not None:
+            current[3].append(line)
+    height, width = len(rows), len(rows[0])
+    out = [line for line in text[:grid_at] if not line.startswith(";")] + ["grid"]
+    out += [(rows[y % height] * (side // width + 1))[:side] for y in range(side)]
+    out.append("end")
+    for ty in range(0, side, height):
+        for tx in range(0, side, width):
+            for x, y, rest, under in records:
+                if tx + x < side and ty + y < side:
+                    out.append("(%d, %d)%s" % (tx + x, ty + y, rest))
+                    out.extend(under)
+    return "\n".join(out) + "\n"
+
+
+def level_tool_seconds(tool, runs, side=1024):
+    """Median wall time of `vrnh-map import` of a side x side level text,
+    and of `vrnh-map check` of that text with the shipped level 1."""
+    directory = tempfile.mkdtemp(prefix="vrnh-bench-levels-")
+    try:
+        text = os.path.join(directory, "big.txt")
+        with open(text, "w", encoding="latin-1") as f:
+            f.write(tiled_level_text(tool, os.path.join(SOURCE_DIR, "data", "maps", "level0.map"),
+                                     side))
+        commands = {
+            "import": [tool, "import", text, "-o", os.path.join(directory, "big.map")],
+            "check": [tool, "check", text, os.path.join(SOURCE_DIR, "data", "maps",
+                                                         "level1.map")],
+        }
+        times = {}
+        for name, command in commands.items():
+            runs_seconds = []
+            for _ in range(runs):
+                start = time.monotonic()
+                result = subprocess.run(command, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, timeout=120)
+                runs_seconds.append(time.monotonic() - start)
+                if result.returncode != 0:
+                    raise harness.Failure("vrnh-map %s of the %dx%d level failed: %s" % (
+                        name, side, side, result.stderr.decode()[-500:]))
+            times[name] = runs_seconds
+        return times
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", default=os.path.join(SOURCE_DIR, "build"))
@@ -310,6 +373,7 @@ def main():
     game_binary = os.path.join(args.build_dir, "vrnh")
     bench_binary = os.path.join(args.build_dir, "bench", "vrnh_bench")
     peer_binary = os.path.join(args.build_dir, "bench", "vrnh-startup-peer")
+    map_tool = os.path.join(args.build_dir, "tools", "vrnh-map", "vrnh-map")
     startup_runs = 1 if args.smoke else 15
     key_samples = {20: 2, 200: 2} if args.smoke else {20: 40, 200: 100}
     idle_seconds, settle = (0.3, 0.1) if args.smoke else (10.0, 1.0)
@@ -331,6 +395,10 @@ def main():
                                           key_samples[rate])
         finally:
             x11.close()
+        level_runs = 1 if args.smoke else 5
+        print("the level tool on a 1024x1024 level, %d runs each" % level_runs, flush=True)
+        level_tool = level_tool_seconds(map_tool, level_runs)
+
         idle = {}
         for rate in (20, 200):
             print("idle CPU at %d/s, %g s in the menu and %g s in the maze" % (
@@ -375,6 +443,11 @@ def main():
                       measured_text(ms, r),
                       "%s of %d blocks %s" % (floor, r["blocks"], ms(ns(r, "floor_ns"))),
                       ratio_text(r), "<= 1.3", r["ratio"] <= 1.3)
+
+    for name, runs in level_tool.items():
+        median, low, high = spread(runs)
+        table.row("vrnh-map %s 1024x1024 text" % name, with_spread(ms, median, low, high),
+                  "one second", "%.2f" % median, "<= 0.5", median <= 0.5)
 
     game_m, game_lo, game_hi = spread(game_start)
     peer_m, peer_lo, peer_hi = spread(peer_start)

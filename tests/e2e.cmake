@@ -28,7 +28,7 @@ foreach(e2e_case ${VRNH_E2E_CASES})
            COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
                    --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
                    --x-capture $<TARGET_FILE:x_capture>
-                   --source ${CMAKE_SOURCE_DIR} ${e2e_case})
+                   --source ${CMAKE_SOURCE_DIR} --map-tool $<TARGET_FILE:vrnh-map> ${e2e_case})
   set_tests_properties(e2e.${e2e_case} PROPERTIES
     LABELS e2e
     RESOURCE_LOCK vrnh_lock

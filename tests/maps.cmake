@@ -29,3 +29,45 @@ set_tests_properties(maps.shipped_levels_check_clean maps.shipped_levels_are_the
                      maps.check_names_each_problem_of_a_broken_pair maps.dump_draws_the_level
                      maps.tool_refuses_an_unreadable_file
                      PROPERTIES LABELS "system;tool")
+
+# Level texts.
+add_test(NAME maps.texts_round_trip_and_examples_import
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vrnh-map>
+                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/maps-texts -DSOURCE=${CMAKE_SOURCE_DIR}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/level_round_trip.cmake)
+
+add_test(NAME maps.import_names_the_line_of_each_error
+         COMMAND ${CMAKE_COMMAND}
+                 "-DCOMMAND=$<TARGET_FILE:vrnh-map>;import;broken_level.txt;-o;${CMAKE_CURRENT_BINARY_DIR}/never.map"
+                 -DDIR=${VRNH_FIXTURES_DIR} -DEXPECTED=${VRNH_FIXTURES_DIR}/broken_level.expected
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/expect_lines.cmake)
+
+add_test(NAME maps.check_of_texts_names_their_lines
+         COMMAND ${CMAKE_COMMAND}
+                 "-DCOMMAND=$<TARGET_FILE:vrnh-map>;check;broken_text_level0.txt;${CMAKE_SOURCE_DIR}/data/maps/examples/gatehouse/level1.txt"
+                 -DDIR=${VRNH_FIXTURES_DIR}
+                 -DEXPECTED=${VRNH_FIXTURES_DIR}/broken_text_level0.expected
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/support/expect_lines.cmake)
+
+# The pictures of the shipped levels, and a view through the game's maze
+# view from the game's own directory (it reads ./data/gfx/).
+foreach(level level0 level1)
+  add_test(NAME maps.render_${level}
+           COMMAND vrnh-map render ${VRNH_MAPS_DIR}/${level}.map
+                   -o ${CMAKE_CURRENT_BINARY_DIR}/${level}.png)
+endforeach()
+add_test(NAME maps.render_level1_of_the_pair
+         COMMAND vrnh-map render ${VRNH_MAPS_DIR}/level0.map ${VRNH_MAPS_DIR}/level1.map
+                 --level 1 -o ${CMAKE_CURRENT_BINARY_DIR}/level1-of-pair.png)
+add_test(NAME maps.render_a_view
+         COMMAND vrnh-map render ${VRNH_MAPS_DIR}/level0.map --view 1,10,NORTH
+                 -o ${CMAKE_CURRENT_BINARY_DIR}/level0-view.png
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(maps.render_a_view PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+
+set_tests_properties(maps.texts_round_trip_and_examples_import
+                     maps.import_names_the_line_of_each_error maps.check_of_texts_names_their_lines
+                     maps.render_level0 maps.render_level1 maps.render_level1_of_the_pair
+                     PROPERTIES LABELS "system;tool")
+# SDL's own set-up is no part of what the sanitizers' run looks at.
+set_tests_properties(maps.render_a_view PROPERTIES LABELS system)

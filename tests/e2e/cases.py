@@ -18,7 +18,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 # Runs from the source tree: leave no bytecode there.
 sys.dont_write_bytecode = True
@@ -1310,6 +1309,69 @@ def damaged_pictures(ctx):
         check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
 
 
+# ------------------------------------------------------- an imported level
+
+def import_level(ctx, text, target):
+    result = subprocess.run([ctx.options.map_tool, "import", text, "-o", target],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    check(result.returncode == 0, "import of %s failed:\n%s" % (text, result.stdout.decode()))
+
+
+def check_view(ctx, game, picture, text, x, y, facing, board_set):
+    """The screenshot is, pixel for pixel, what the level tool draws from
+    the same square through the maze view."""
+    out = game.work.file("view-%d-%d-%s-%d.png" % (x, y, facing, board_set))
+    result = subprocess.run([ctx.options.map_tool, "render", text, "--view",
+                             "%d,%d,%s" % (x, y, facing), "--set", str(board_set), "-o", out],
+                            cwd=game.work.path, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            timeout=60)
+    check(result.returncode == 0, "render --view failed:\n%s" % result.stdout.decode())
+    view = harness.read_picture(out)
+    check((view.width, view.height) == (harness.LOGICAL_W, harness.LOGICAL_H),
+          "the view is %dx%d" % (view.width, view.height))
+    check(harness.same_pixels(picture, view, (0, 0, harness.LOGICAL_W, harness.LOGICAL_H)),
+          "the screenshot at (%d, %d) facing %s differs from render --view" % (x, y, facing))
+
+
+@case("imported_level")
+def imported_level(ctx):
+    """The game plays a pair of levels written as texts and imported: the
+    hand-written gatehouse replaces data/maps/, and the view at each place
+    is the one the level tool renders."""
+    work = ctx.workdir()
+    examples = os.path.join(ctx.source, "data", "maps", "examples", "gatehouse")
+    texts = [os.path.join(examples, "level%d.txt" % n) for n in (0, 1)]
+    for n in (0, 1):
+        import_level(ctx, texts[n], work.file("data/maps/level%d.map" % n))
+    game = start_menu(ctx, work=work)
+    game.mark()
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    game.next_line("team: ", team(1, 1, "EAST", 0))
+    game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
+    game.wait_line(SCENE)
+    check_view(ctx, game, shot(ctx, game, "gatehouse-start"), texts[0], 1, 1, "EAST", 2)
+    route = [(TURN_RIGHT, 1, 1, "SOUTH", 0), (FRONT, 1, 2, "SOUTH", 1),
+             (FRONT, 1, 3, "SOUTH", 1), (TURN_LEFT, 1, 3, "EAST", 1)] + [
+        (FRONT, x, 3, "EAST", 1) for x in range(2, 6)]
+    for key, x, y, facing, motion in route:
+        scene_step(game, key, team(x, y, facing, motion))
+    # Eight motions: the board set the game started with again.
+    check_view(ctx, game, shot(ctx, game, "gatehouse-corridor"), texts[0], 5, 3, "EAST", 2)
+    scene_step(game, TURN_LEFT, team(5, 3, "NORTH", 1))
+    check_view(ctx, game, shot(ctx, game, "gatehouse-door"), texts[0], 5, 3, "NORTH", 1)
+    scene_step(game, TURN_RIGHT, team(5, 3, "EAST", 1))
+    game.mark()
+    game.key(FRONT)
+    game.next_line("team: ", team(3, 1, "WEST", 1))
+    game.next_line("map: ", r"map: #1 'the cellar' \(5, 5\)")
+    game.wait_line(SCENE)
+    game.wait_line(SCENE)
+    check_view(ctx, game, shot(ctx, game, "cellar"), texts[1], 3, 1, "WEST", 1)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
 # --------------------------------------------------------------------- main
 
 # ------------------------------------------------------- hostile files
@@ -1620,35 +1682,24 @@ def main():
     parser.add_argument("--wm-delete")
     parser.add_argument("--x-capture")
     parser.add_argument("--source")
+    parser.add_argument("--map-tool", help="the level tool, vrnh-map")
     parser.add_argument("--shots", help="copy the screenshots taken into this folder")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(CASES))
-        return 0
-    if options.case not in CASES:
-        print("unknown case %r; cases: %s" % (options.case, ", ".join(CASES)))
-        return 2
-    for name in ("binary", "wm_delete", "x_capture", "source", "shots"):
+    options, status = harness.read_case_options(parser, CASES)
+    if options is None:
+        return status
+    for name in ("binary", "wm_delete", "x_capture", "source", "shots", "map_tool"):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
     ctx = Context(options)
     ctx.case_name = options.case
-    try:
-        harness.clear_stale_lock()
-        CASES[options.case](ctx)
-    except harness.Skip as skip:
-        print("skipped: %s" % skip)
-        return 77
-    except Failure as failure:
-        print("FAIL %s: %s" % (options.case, failure))
-        traceback.print_exc()
-        return 1
-    finally:
-        ctx.close()
-    print("ok: %s" % options.case)
-    return 0
+
+    def run():
+        try:
+            harness.clear_stale_lock()
+            CASES[options.case](ctx)
+        finally:
+            ctx.close()
+    return harness.run_case(options.case, run)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import traceback
 import zlib
 
 LOCK_FILE = "/tmp/vrnh.pid"
@@ -34,6 +35,38 @@ class Skip(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def read_case_options(parser, cases):
+    """The command line of a script of cases: `parser`'s own options, then
+    --list or a case's name. Returns (options, None) when a case is to run,
+    or (None, exit status) once the cases were listed or the name refused."""
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    if options.list:
+        print(";".join(cases))
+        return None, 0
+    if options.case not in cases:
+        print("unknown case %r; cases: %s" % (options.case, ", ".join(cases)))
+        return None, 2
+    return options, None
+
+
+def run_case(name, run):
+    """Runs one case and reports it; the exit status: 0 passed, 1 failed,
+    77 skipped."""
+    try:
+        run()
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        return 77
+    except Failure as failure:
+        print("FAIL %s: %s" % (name, failure))
+        traceback.print_exc()
+        return 1
+    print("ok: %s" % name)
+    return 0
 
 
 class Xvfb:

@@ -1,8 +1,8 @@
 // The level reader against any bytes: it loads a map or nothing, never
 // reads or writes out of bounds, frees all it built, and what it loads is
 // a map the writer and the reader agree on (written out and read back, it
-// writes out the same bytes again) and the maze view can draw from its
-// start square, facing each way.
+// writes out the same bytes again, and so does its level text read back)
+// and the maze view can draw from its start square, facing each way.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "game_files.h"
 #include "game_world.h"
 #include "gfx.h"
+#include "level_tools.h"
 #include "maze.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -64,6 +65,24 @@ static std::vector<uint8_t> written_back(int32_t slot) {
     return fuzz_written();
 }
 
+// The level's text, read back into the slot, writes the same bytes.
+static void check_text_round_trip(int32_t slot, const std::vector<uint8_t> &expected) {
+    const std::string text = level_text_of(maps_table[slot]);
+    std::vector<level_text_error> errors;
+    p_map level = level_text_read(text.data(), text.size(), &errors, NULL);
+    if (level == NULL) {
+        fprintf(stderr, "the text of a loaded level does not read: line %d: %s\n", errors[0].line,
+                errors[0].text.c_str());
+        abort();
+    }
+    map_delete(slot);
+    maps_table[slot] = level;
+    if (written_back(slot) != expected) {
+        fprintf(stderr, "a loaded level's text gives another level file\n");
+        abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     map_load(fuzz_file_of(data, size), 0);
     if (maps_table[0] != NULL) {
@@ -79,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fprintf(stderr, "a level written, read back and written again changed\n");
             abort();
         }
+        check_text_round_trip(1, first);
     }
     map_delete(0);
     map_delete(1);

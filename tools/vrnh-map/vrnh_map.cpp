@@ -7,10 +7,15 @@
 #include <string>
 
 #include "game_files.h"
+#include "level_tools.h"
 
 static const char *const USAGE = "usage: vrnh-map dump FILE\n"
                                  "       vrnh-map check FILE0 FILE1\n"
-                                 "       vrnh-map build-default DIR\n";
+                                 "       vrnh-map build-default DIR\n"
+                                 "       vrnh-map export FILE.map [-o FILE.txt]\n"
+                                 "       vrnh-map import FILE.txt -o FILE.map\n"
+                                 "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
+                                 "                       [--view X,Y,FACING [--set 1|2]]\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
@@ -181,7 +186,7 @@ struct checker {
 };
 
 static void problem(checker *state, int slot, int32_t x, int32_t y, const char *text) {
-    printf("%s (%d,%d): %s\n", state->files[slot], (int)x, (int)y, text);
+    printf("%s: %s\n", level_location(slot, state->files[slot], x, y).c_str(), text);
     state->problems++;
 }
 
@@ -276,8 +281,7 @@ static int command_check(const char *file0, const char *file1) {
     map_file_problem_reporter = report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         reading_file = state.files[slot];
-        map_load(state.files[slot], slot);
-        if (maps_table[slot] == NULL) {
+        if (!level_load_any(state.files[slot], slot, stdout)) {
             printf("%s: cannot be read as a level\n", state.files[slot]);
             state.problems++;
         }
@@ -289,6 +293,7 @@ static int command_check(const char *file0, const char *file1) {
             check_level(&state, slot);
         }
     }
+    level_check_pair(stdout, state.files);
     map_delete(0);
     map_delete(1);
     if (state.problems > 0) {
@@ -332,6 +337,10 @@ int main(int argc, char **argv) {
     // The game's progress lines would drown the tool's own output; its
     // errors are still written.
     log_options.verbose = 0;
+    int status = level_command(argc, argv);
+    if (status >= 0) {
+        return status;
+    }
     if (argc == 3 && strcmp(argv[1], "dump") == 0) {
         return command_dump(argv[2]);
     }

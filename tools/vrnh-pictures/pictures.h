@@ -75,6 +75,8 @@ double noise(int a, int b, int c);
 
 // Writes an 8-bit palettized PNG; false with a message on failure.
 bool png_write(const std::string &path, const image &img, const rgb palette[256]);
+// The same for w by h pixels of red, green, blue and alpha bytes.
+bool png_write_rgba(const std::string &path, int w, int h, const std::vector<uint8_t> &rgba);
 
 // ------------------------------------------------------------ the letters
 
@@ -111,6 +113,17 @@ double boards_floor_depth(double y);
 double boards_floor_row(double d); // the pixel edge where the floor is at distance d
 void boards_floor_span(double d, double *x0, double *x1);
 
+// The team's mark on the logo, a helm in a ring: what covers the point
+// (x, y), in logo pixels from the ring's centre. `pixel` is the size of one
+// drawn pixel in those units (1 for the logo): where a stroke would come
+// out thinner than about a pixel, it keeps that much.
+struct mark_point {
+    bool inside;          // within the ring's outer edge
+    const ramp *material; // NULL where nothing is painted
+    double brightness;
+};
+mark_point logo_mark(double x, double y, double pixel);
+
 image screen_logo();
 image screen_title();
 image screen_menu();
@@ -119,6 +132,10 @@ image screen_credits();
 // The screen row of the horizon: the ceiling is drawn above it, the floor
 // below.
 constexpr double BOARDS_HORIZON_Y = 81;
+
+// The desktop icon, size by size pixels, in RGBA: the logo's mark.
+// tools/vrnh-pictures/icons.cpp
+std::vector<uint8_t> icon_draw(int size);
 
 // The contact sheet: each board with its pieces outlined and named, and
 // views composed by the maze view from sample squares.

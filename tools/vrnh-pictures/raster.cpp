@@ -134,7 +134,10 @@ double noise(int a, int b, int c) {
     return (double)(noise_hash(a, b, c) & 0xffff) / 32767.5 - 1.0;
 }
 
-bool png_write(const std::string &path, const image &img, const rgb palette[256]) {
+// Writes w by h pixels of `channels` bytes each, row by row; with a
+// palette, the pixels are its indices.
+static bool png_write_pixels(const std::string &path, int w, int h, int colour_type,
+                             const uint8_t *pixels, size_t channels, const rgb *palette) {
     FILE *out = fopen(path.c_str(), "wb");
     if (out == NULL) {
         fprintf(stderr, "vrnh-pictures: cannot write '%s'\n", path.c_str());
@@ -149,16 +152,18 @@ bool png_write(const std::string &path, const image &img, const rgb palette[256]
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, img.w, img.h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; i++) {
-        colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    png_set_IHDR(png, info, w, h, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (palette != NULL) {
+        png_color colours[256];
+        for (int i = 0; i < 256; i++) {
+            colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+        }
+        png_set_PLTE(png, info, colours, 256);
     }
-    png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);
-    for (int y = 0; y < img.h; y++) {
-        png_write_row(png, (png_const_bytep)&img.pixels[(size_t)y * img.w]);
+    for (int y = 0; y < h; y++) {
+        png_write_row(png, (png_const_bytep)&pixels[(size_t)y * w * channels]);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -167,4 +172,13 @@ bool png_write(const std::string &path, const image &img, const rgb palette[256]
         return false;
     }
     return true;
+}
+
+bool png_write(const std::string &path, const image &img, const rgb palette[256]) {
+    return png_write_pixels(path, img.w, img.h, PNG_COLOR_TYPE_PALETTE, img.pixels.data(), 1,
+                            palette);
+}
+
+bool png_write_rgba(const std::string &path, int w, int h, const std::vector<uint8_t> &rgba) {
+    return png_write_pixels(path, w, h, PNG_COLOR_TYPE_RGBA, rgba.data(), 4, NULL);
 }

@@ -54,35 +54,44 @@ static void title_text(image &img, int cx, int y, const char *text, int scale) {
     }
 }
 
+mark_point logo_mark(double x, double y, double pixel) {
+    const double ring_outer = 41.5;
+    double r = hypot(x, y);
+    if (r >= ring_outer) {
+        return {false, NULL, 0};
+    }
+    if (r >= ring_outer - fmax(5, 1.5 * pixel)) {
+        return {true, &RAMP_GOLD, r > ring_outer - fmax(2, 0.6 * pixel) ? 0.6 : 0.9};
+    }
+    // the helm: a dome over a brow band as wide as the helm at its row, a
+    // slit for the eyes, cheeks narrowing to the chin, a nose guard; lit
+    // from the left
+    double dx = fabs(x);
+    double guard = fmax(2, 0.6 * pixel);
+    if (y >= -fmax(1, 0.8 * pixel) && y < 0 && r < 24) {
+        return {true, &RAMP_GOLD, 0.8};
+    }
+    bool dome = y < 0 && r < 24;
+    bool face = y >= 0 && y < 22 && dx < 24 - y * 0.35;
+    bool slit = y >= 2 && y < 2 + fmax(4, 1.2 * pixel) && dx < 18 && dx > guard;
+    bool nose = y >= 0 && y < 16 && dx <= guard;
+    if ((dome || face) && !slit) {
+        return {true, &RAMP_IRON, nose ? 0.95 : 0.45 + 0.4 * (1 - (x + 24) / 48.0)};
+    }
+    return {true, NULL, 0};
+}
+
 image screen_logo() {
     image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
-    // The team's mark: a helm in a ring. Distances are taken from pixel
-    // centres about a centre between pixels, so that the ring and the helm
-    // are symmetric and the ring is smooth on its axes too.
+    // Distances are taken from pixel centres about a centre between
+    // pixels, so that the ring and the helm are symmetric and the ring is
+    // smooth on its axes too.
     const double cx = 160, cy = 72;
     for (int y = (int)cy - 44; y <= (int)cy + 44; y++) {
         for (int x = (int)cx - 44; x <= (int)cx + 44; x++) {
-            double px = x + 0.5 - cx, py = y + 0.5 - cy;
-            double r = hypot(px, py);
-            if (r < 41.5 && r >= 36.5) {
-                image_set(img, x, y, shade(RAMP_GOLD, r > 39.5 ? 0.6 : 0.9));
-            }
-            // the helm: a dome over a brow, a slit for the eyes, cheeks
-            double dx = fabs(px);
-            bool dome = py < 0 && hypot(px, py) < 24;
-            bool face = py >= 0 && py < 22 && dx < 24 - py * 0.35;
-            bool slit = py >= 2 && py < 6 && dx < 18 && dx > 2;
-            bool nose = py >= 0 && py < 16 && dx <= 2;
-            if ((dome || face) && !slit) {
-                double b = 0.45 + 0.4 * (1 - (px + 24) / 48.0);
-                if (nose) {
-                    b = 0.95;
-                }
-                image_set(img, x, y, shade(RAMP_IRON, b));
-            }
-            // the brow band, as wide as the helm at its row
-            if (py >= -1 && py < 0 && hypot(px, py) < 24) {
-                image_set(img, x, y, shade(RAMP_GOLD, 0.8));
+            mark_point mark = logo_mark(x + 0.5 - cx, y + 0.5 - cy, 1);
+            if (mark.material != NULL) {
+                image_set(img, x, y, shade(*mark.material, mark.brightness));
             }
         }
     }

@@ -1,0 +1,59 @@
+# The level texts through the real tool: the shipped levels exported and
+# imported again are the same files, and each pair of examples imports,
+# checks as texts and as level files, and loads (dump reads with the
+# game's reader). The check of a pair finds no problem but the squares of
+# the kinds the game has no rule for (traps, teleporters, button squares),
+# which the pair that shows every kind holds on purpose.
+#   cmake -DTOOL=... -DOUT=... -DSOURCE=... -P level_round_trip.cmake
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed with ${status}\n${out}${err}")
+  endif()
+endfunction()
+
+foreach(name level0 level1)
+  run(${TOOL} export ${SOURCE}/data/maps/${name}.map -o ${OUT}/${name}.txt)
+  run(${TOOL} import ${OUT}/${name}.txt -o ${OUT}/${name}.map)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name}.map
+                          ${SOURCE}/data/maps/${name}.map RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${name}: export then import changed the level file")
+  endif()
+endforeach()
+
+file(GLOB pairs LIST_DIRECTORIES true ${SOURCE}/data/maps/examples/*)
+list(LENGTH pairs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no examples under ${SOURCE}/data/maps/examples")
+endif()
+function(check_pair)
+  execute_process(COMMAND ${TOOL} check ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  string(REPLACE "\n" ";" lines "${out}")
+  set(without_rule 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES ": tile kind [578] has no rule in the game$")
+      math(EXPR without_rule "${without_rule} + 1")
+    elseif(NOT line MATCHES "(: note: |open squares reached from the start$|: no problems$| problems? found$)")
+      message(FATAL_ERROR "check ${ARGN}: ${line}\n${out}${err}")
+    endif()
+  endforeach()
+  if(without_rule GREATER 0 AND NOT out MATCHES "\n${without_rule} problems? found$")
+    message(FATAL_ERROR "check ${ARGN} counts other problems:\n${out}${err}")
+  endif()
+endfunction()
+
+foreach(pair ${pairs})
+  get_filename_component(name ${pair} NAME)
+  file(MAKE_DIRECTORY ${OUT}/${name})
+  check_pair(${pair}/level0.txt ${pair}/level1.txt)
+  foreach(level level0 level1)
+    run(${TOOL} import ${pair}/${level}.txt -o ${OUT}/${name}/${level}.map)
+    run(${TOOL} dump ${OUT}/${name}/${level}.map)
+  endforeach()
+  check_pair(${OUT}/${name}/level0.map ${OUT}/${name}/level1.map)
+endforeach()

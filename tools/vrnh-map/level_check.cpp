@@ -1,0 +1,225 @@
+// What a level maker needs to know before playing a pair of levels: where
+// the party can get to from the start, by the game's own movement rules,
+// and which doors it can never open.
+#include <cstring>
+
+#include "level_tools.h"
+
+namespace {
+
+struct place {
+    int32_t slot;
+    int32_t index;
+};
+
+} // namespace
+
+static bool door_blocks(const map_door *door) {
+    // The movement rules let the party through from DOOR_NEARLY_OPENED on,
+    // compared unsigned.
+    return (uint32_t)door->stage <= (uint32_t)DOOR_HALF_CLOSED;
+}
+
+// The door's first button, which the party clicks from the square in
+// front of the door; NULL when there is none.
+static const map_button *first_button(const map_door *door) {
+    if (door->buttons == NULL || door->buttons->head == NULL) {
+        return NULL;
+    }
+    return (const map_button *)door->buttons->head->content;
+}
+
+static bool door_opens(const map_door *door) {
+    const map_button *button = first_button(door);
+    return button != NULL && button->enabled != 0;
+}
+
+bool level_square_enterable(map_element kind, const void *record) {
+    switch (kind) {
+    case MAP_GROUND:
+        return true;
+    case MAP_MAGICAL_WALL:
+        return record != NULL && ((const map_wall *)record)->enabled == 0;
+    case MAP_DOOR:
+        return record != NULL &&
+               (!door_blocks((const map_door *)record) || door_opens((const map_door *)record));
+    default:
+        return false;
+    }
+}
+
+// Where stairs or a pit on a square take the party; false when the record
+// is missing or the destination is on no level in play.
+static bool destination_of(map_element kind, const void *record, bool follow_levels, place *to) {
+    int32_t level, x, y;
+    if (record == NULL) {
+        return false;
+    }
+    if (kind == MAP_STAIRS) {
+        const map_stairs *stairs = (const map_stairs *)record;
+        level = stairs->level, x = stairs->x, y = stairs->y;
+    } else if (kind == MAP_PIT) {
+        const map_pit *pit = (const map_pit *)record;
+        level = pit->level, x = pit->x, y = pit->y;
+    } else {
+        return false;
+    }
+    if (!follow_levels) {
+        return false;
+    }
+    const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
+    if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
+        y >= destination->ysize) {
+        return false;
+    }
+    *to = place{level, y * destination->xsize + x};
+    return true;
+}
+
+void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_levels) {
+    for (int32_t slot = 0; slot < MAPS_COUNT; slot++) {
+        const map *level = maps_table[slot];
+        reach->reached[slot].assign(level != NULL ? (size_t)level->xsize * level->ysize : 0, 0);
+    }
+    const map *start = maps_table[start_slot];
+    if (start == NULL || start->initial_x < 0 || start->initial_x >= start->xsize ||
+        start->initial_y < 0 || start->initial_y >= start->ysize) {
+        return;
+    }
+    std::vector<place> queue;
+    queue.push_back(place{start_slot, start->initial_y * start->xsize + start->initial_x});
+    reach->reached[start_slot][(size_t)queue.back().index] = 1;
+    static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    for (size_t next = 0; next < queue.size(); next++) {
+        const place here = queue[next];
+        const map *level = maps_table[here.slot];
+        int32_t x = here.index % level->xsize, y = here.index / level->xsize;
+        for (const int *step : steps) {
+            int32_t to_x = x + step[0], to_y = y + step[1];
+            if (to_x < 0 || to_x >= level->xsize || to_y < 0 || to_y >= level->ysize) {
+                continue;
+            }
+            int32_t index = to_y * level->xsize + to_x;
+            map_element kind = level->tiles[index];
+            const void *record = level->elements[index];
+            std::vector<uint8_t> &reached = reach->reached[here.slot];
+            place to;
+            if (level_square_enterable(kind, record)) {
+                to = place{here.slot, index};
+            } else if (kind == MAP_STAIRS || kind == MAP_PIT) {
+                // Stepped on, never stood on: the party lands elsewhere.
+                reached[(size_t)index] = 1;
+                if (!destination_of(kind, record, follow_levels, &to)) {
+                    continue;
+                }
+            } else {
+                continue;
+            }
+            if (reach->reached[to.slot][(size_t)to.index] == 0) {
+                reach->reached[to.slot][(size_t)to.index] = 1;
+                queue.push_back(to);
+            }
+        }
+    }
+}
+
+bool level_square_open(map_element kind, const void *record) {
+    return level_square_enterable(kind, record) ||
+           ((kind == MAP_STAIRS || kind == MAP_PIT) && record != NULL);
+}
+
+static void note(FILE *out, int32_t slot, const char *file, int32_t x, int32_t y,
+                 const char *text) {
+    fprintf(out, "%s: note: %s\n", level_location(slot, file, x, y).c_str(), text);
+}
+
+// Doors that stay shut for good: no working button, or none the party
+// can get to.
+static void check_doors(FILE *out, int32_t slot, const char *file, const level_reach &reach) {
+    const map *level = maps_table[slot];
+    static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    for (int32_t index = 0; index < level->xsize * level->ysize; index++) {
+        const map_door *door = (const map_door *)level->elements[index];
+        if (level->tiles[index] != MAP_DOOR || door == NULL || !door_blocks(door)) {
+            continue;
+        }
+        int32_t x = index % level->xsize, y = index / level->xsize;
+        bool beside = false;
+        for (const int *step : steps) {
+            int32_t to_x = x + step[0], to_y = y + step[1];
+            beside =
+                beside || (to_x >= 0 && to_x < level->xsize && to_y >= 0 && to_y < level->ysize &&
+                           reach.reached[slot][(size_t)(to_y * level->xsize + to_x)] != 0);
+        }
+        const map_button *button = first_button(door);
+        if (button == NULL) {
+            note(out, slot, file, x, y, "the door is shut and has no button: it never opens");
+        } else if (button->enabled == 0) {
+            note(out, slot, file, x, y,
+                 "the door is shut and its button is disabled: it never opens");
+        } else if (!beside) {
+            note(out, slot, file, x, y,
+                 "the door's button cannot be reached: no square beside the door is");
+        }
+    }
+}
+
+// Each patch of open squares the party cannot get to, once, by its first
+// square and its size.
+static void check_unreached(FILE *out, int32_t slot, const char *file, const level_reach &reach) {
+    const map *level = maps_table[slot];
+    const size_t squares = (size_t)level->xsize * level->ysize;
+    std::vector<uint8_t> seen(squares, 0);
+    size_t open = 0, reached = 0;
+    std::vector<int32_t> patch;
+    static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    for (size_t index = 0; index < squares; index++) {
+        if (!level_square_open(level->tiles[index], level->elements[index])) {
+            continue;
+        }
+        open++;
+        if (reach.reached[slot][index] != 0) {
+            reached++;
+            continue;
+        }
+        if (seen[index] != 0) {
+            continue;
+        }
+        patch.assign(1, (int32_t)index);
+        seen[index] = 1;
+        for (size_t next = 0; next < patch.size(); next++) {
+            int32_t x = patch[next] % level->xsize, y = patch[next] / level->xsize;
+            for (const int *step : steps) {
+                int32_t to_x = x + step[0], to_y = y + step[1];
+                if (to_x < 0 || to_x >= level->xsize || to_y < 0 || to_y >= level->ysize) {
+                    continue;
+                }
+                size_t to = (size_t)to_y * level->xsize + to_x;
+                if (seen[to] == 0 && reach.reached[slot][to] == 0 &&
+                    level_square_open(level->tiles[to], level->elements[to])) {
+                    seen[to] = 1;
+                    patch.push_back((int32_t)to);
+                }
+            }
+        }
+        char text[256];
+        snprintf(text, sizeof text, "%lu open square%s from here cannot be reached from the start",
+                 (unsigned long)patch.size(), patch.size() == 1 ? "" : "s");
+        note(out, slot, file, (int32_t)(index % level->xsize), (int32_t)(index / level->xsize),
+             text);
+    }
+    fprintf(out, "%s: %lu of %lu open squares reached from the start\n", file,
+            (unsigned long)reached, (unsigned long)open);
+}
+
+void level_check_pair(FILE *out, const char *const files[MAPS_COUNT]) {
+    level_reach reach;
+    level_reach_compute(&reach, 0, true);
+    for (int32_t slot = 0; slot < MAPS_COUNT; slot++) {
+        if (maps_table[slot] == NULL) {
+            continue;
+        }
+        check_doors(out, slot, files[slot], reach);
+        check_unreached(out, slot, files[slot], reach);
+    }
+}

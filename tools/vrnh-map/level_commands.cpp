@@ -1,0 +1,149 @@
+// The level maker's commands of the level tool: export, import and render.
+#include <cstdlib>
+#include <cstring>
+
+#include "level_tools.h"
+
+static int command_export(const char *file, const char *output) {
+    map_load(file, 0);
+    if (maps_table[0] == NULL) {
+        fprintf(stderr, "vrnh-map: cannot read the level file %s\n", file);
+        return 1;
+    }
+    bool written;
+    if (output == NULL) {
+        written = level_text_write(stdout, maps_table[0]);
+    } else {
+        // Whole or not at all, never through a link put at the name.
+        util_replacement replacement;
+        written = util_replace_open(&replacement, output, NULL) &&
+                  level_text_write(replacement.file, maps_table[0]);
+        if (written) {
+            written = util_replace_commit(&replacement);
+        } else if (replacement.file != NULL) {
+            util_replace_abandon(&replacement);
+        }
+    }
+    map_delete(0);
+    if (!written) {
+        fprintf(stderr, "vrnh-map: cannot write %s\n", output != NULL ? output : "the text");
+        return 1;
+    }
+    return 0;
+}
+
+static int command_import(const char *file, const char *output) {
+    return level_import(file, output, stderr) ? 0 : 1;
+}
+
+// "X,Y,FACING" with the facing by name or number.
+static bool parse_view(const char *text, int32_t *x, int32_t *y, character_facing *facing) {
+    char *end;
+    long vx = strtol(text, &end, 10);
+    if (end == text || *end != ',') {
+        return false;
+    }
+    const char *second = end + 1;
+    long vy = strtol(second, &end, 10);
+    if (end == second || *end != ',') {
+        return false;
+    }
+    const char *third = end + 1;
+    int32_t value;
+    if (level_value_of_name("facing", third, strlen(third), &value)) {
+        *facing = (character_facing)value;
+    } else {
+        long number = strtol(third, &end, 10);
+        if (end == third || *end != 0) {
+            return false;
+        }
+        *facing = (character_facing)number;
+    }
+    *x = (int32_t)vx;
+    *y = (int32_t)vy;
+    return vx >= INT32_MIN && vx <= INT32_MAX && vy >= INT32_MIN && vy <= INT32_MAX;
+}
+
+// render FILE [FILE1] [--level 0|1] [--view X,Y,FACING] [--set 1|2] -o OUT
+static int command_render(int argc, char **argv) {
+    const char *files[MAPS_COUNT] = {NULL, NULL};
+    const char *output = NULL;
+    const char *view = NULL;
+    int set = 2;
+    int32_t slot = 0;
+    for (int i = 2; i < argc; i++) {
+        const bool value = i + 1 < argc;
+        if (strcmp(argv[i], "-o") == 0 && value) {
+            output = argv[++i];
+        } else if (strcmp(argv[i], "--view") == 0 && value) {
+            view = argv[++i];
+        } else if (strcmp(argv[i], "--set") == 0 && value &&
+                   (strcmp(argv[i + 1], "1") == 0 || strcmp(argv[i + 1], "2") == 0)) {
+            set = argv[++i][0] - '0';
+        } else if (strcmp(argv[i], "--level") == 0 && value &&
+                   (strcmp(argv[i + 1], "0") == 0 || strcmp(argv[i + 1], "1") == 0)) {
+            slot = argv[++i][0] - '0';
+        } else if (argv[i][0] != '-' && files[1] == NULL) {
+            files[files[0] == NULL ? 0 : 1] = argv[i];
+        } else {
+            fprintf(stderr, "vrnh-map render: unexpected '%s'\n", argv[i]);
+            return 2;
+        }
+    }
+    if (files[0] == NULL || output == NULL) {
+        fputs("vrnh-map render: expected FILE [FILE1] and -o FILE.png\n", stderr);
+        return 2;
+    }
+    const bool pair = files[1] != NULL;
+    if (!pair && slot != 0) {
+        fputs("vrnh-map render: --level picks a level of a pair: give both files\n", stderr);
+        return 2;
+    }
+    int32_t x = 0, y = 0;
+    character_facing facing = CFACING_NORTH;
+    if (view != NULL && !parse_view(view, &x, &y, &facing)) {
+        fprintf(stderr, "vrnh-map render: '%s' is no view; expected --view X,Y,FACING\n", view);
+        return 2;
+    }
+    bool written = true;
+    for (int32_t level_slot = 0; level_slot < (pair ? MAPS_COUNT : 1); level_slot++) {
+        if (!level_load_any(files[level_slot], level_slot, stderr)) {
+            fprintf(stderr, "vrnh-map: cannot read the level %s\n", files[level_slot]);
+            written = false;
+        }
+    }
+    const map *level = maps_table[slot];
+    if (!written) {
+        // Nothing drawn from a level that did not load.
+    } else if (view == NULL) {
+        written = level_render_map(slot, pair, output);
+    } else if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize || facing < CFACING_NORTH ||
+               facing > CFACING_WEST) {
+        fprintf(stderr,
+                "vrnh-map render: the view %s lies outside the level of %d by %d squares or "
+                "faces no compass way\n",
+                view, (int)level->xsize, (int)level->ysize);
+        written = false;
+    } else {
+        written = level_render_view(slot, x, y, facing, set, output);
+    }
+    for (int32_t level_slot = 0; level_slot < MAPS_COUNT; level_slot++) {
+        map_delete(level_slot);
+        level_forget_places(level_slot);
+    }
+    return written ? 0 : 1;
+}
+
+int level_command(int argc, char **argv) {
+    if (argc >= 3 && strcmp(argv[1], "export") == 0 &&
+        (argc == 3 || (argc == 5 && strcmp(argv[3], "-o") == 0))) {
+        return command_export(argv[2], argc == 5 ? argv[4] : NULL);
+    }
+    if (argc == 5 && strcmp(argv[1], "import") == 0 && strcmp(argv[3], "-o") == 0) {
+        return command_import(argv[2], argv[4]);
+    }
+    if (argc >= 3 && strcmp(argv[1], "render") == 0) {
+        return command_render(argc, argv);
+    }
+    return -1;
+}

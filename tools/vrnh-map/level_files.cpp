@@ -1,0 +1,157 @@
+// Levels of either form on disk: telling a text from a level file, loading
+// either into a slot, naming where a square was written, and the import
+// of a text through the game's own writer.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "level_tools.h"
+
+// What level_load_any noted of the text in each slot.
+static level_text_places slot_places[MAPS_COUNT];
+static bool slot_text[MAPS_COUNT];
+
+bool level_file_is_text(const char *file) {
+    // By name, not by content: a damaged level file may begin with any
+    // bytes, and must meet the game's own reader and its messages.
+    size_t length = strlen(file);
+    return length >= 4 && strcasecmp(file + length - 4, ".txt") == 0;
+}
+
+// The whole of a regular file; false with a message to `out`.
+static bool read_whole(const char *file, std::string *bytes, FILE *out) {
+    bool not_regular = false;
+    FILE *in = util_open_regular(file, &not_regular);
+    if (in == NULL) {
+        fprintf(out, "%s: cannot be read as a level text (%s)\n", file,
+                not_regular ? "not a regular file" : strerror(errno));
+        return false;
+    }
+    bytes->clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes->append(buffer, got);
+    }
+    bool read = !ferror(in);
+    fclose(in);
+    if (!read) {
+        fprintf(out, "%s: read error\n", file);
+    }
+    return read;
+}
+
+// A level text of `file` as a new map; NULL with its errors written.
+static p_map read_text_file(const char *file, FILE *out, level_text_places *places) {
+    std::string bytes;
+    if (!read_whole(file, &bytes, out)) {
+        return NULL;
+    }
+    std::vector<level_text_error> errors;
+    p_map level = level_text_read(bytes.data(), bytes.size(), &errors, places);
+    if (level == NULL) {
+        level_text_print_errors(out, file, errors, 20);
+    }
+    return level;
+}
+
+bool level_load_any(const char *file, int32_t slot, FILE *out) {
+    level_forget_places(slot);
+    if (!level_file_is_text(file)) {
+        map_load(file, slot);
+        return maps_table[slot] != NULL;
+    }
+    map_delete(slot);
+    p_map level = read_text_file(file, out, &slot_places[slot]);
+    if (level == NULL) {
+        return false;
+    }
+    maps_table[slot] = level;
+    slot_text[slot] = true;
+    return true;
+}
+
+void level_forget_places(int32_t slot) {
+    slot_places[slot] = level_text_places();
+    slot_text[slot] = false;
+}
+
+bool level_slot_is_text(int32_t slot) {
+    return slot_text[slot];
+}
+
+std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y) {
+    char text[UTIL_TEXT_SIZE];
+    const map *level = maps_table[slot];
+    if (!slot_text[slot] || level == NULL) {
+        snprintf(text, sizeof text, "%s (%d,%d)", file, (int)x, (int)y);
+        return text;
+    }
+    const level_text_places &places = slot_places[slot];
+    int line = places.start_line, column = 1;
+    if (x >= 0 && x < level->xsize && y >= 0 && y < level->ysize) {
+        size_t index = (size_t)y * (size_t)level->xsize + (size_t)x;
+        if (places.record_line[index] != 0) {
+            line = places.record_line[index];
+        } else {
+            line = places.grid_line[(size_t)y];
+            column = places.grid_column[(size_t)y] + x;
+        }
+    }
+    snprintf(text, sizeof text, "%s: line %d, column %d: (%d, %d)", file, line, column, (int)x,
+             (int)y);
+    return text;
+}
+
+bool level_import(const char *text_file, const char *output, FILE *out) {
+    p_map level = read_text_file(text_file, out, NULL);
+    if (level == NULL) {
+        fprintf(out, "%s: not imported, nothing written\n", text_file);
+        return false;
+    }
+    // Only a regular file is replaced: a link, a FIFO or a device put at
+    // the name is left alone, as the game's writer leaves them.
+    struct stat status;
+    if (lstat(output, &status) == 0 && !S_ISREG(status.st_mode)) {
+        fprintf(out, "%s: not a regular file, nothing written\n", output);
+        level_free(level);
+        return false;
+    }
+    // Written beside the target and put in its place only once the game's
+    // reader takes it, so that a failure leaves the target as it was.
+    std::string temporary = std::string(output) + ".XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        fprintf(out, "%s: cannot write (%s), nothing written\n", output, strerror(errno));
+        level_free(level);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    p_map held = maps_table[0];
+    maps_table[0] = level;
+    bool written = map_save_written(temporary.c_str(), 0);
+    map_delete(0);
+    map_load(temporary.c_str(), 0);
+    bool loads = written && maps_table[0] != NULL;
+    map_delete(0);
+    maps_table[0] = held;
+    if (!loads) {
+        fprintf(out, "%s: the level written does not load in the game, nothing written\n", output);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), output) != 0) {
+        fprintf(out, "%s: cannot write (%s), nothing written\n", output, strerror(errno));
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,314 @@
+// The reader of level texts: every line checked against the form of
+// docs/levels.md, each mistake reported with its line and column and what
+// was expected, and a level built only from a text without any. What it
+// builds is what map_load builds from the same level's file: every record
+// and list on the heap, null lists as empty ones.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "level_text_reader.h"
+
+// ------------------------------------------------------------- the header
+
+static void header_line(text_reader *r, text_span keyword) {
+    text_line *line = &r->line;
+    int *seen = NULL;
+    if (text_word_is(keyword, "name")) {
+        seen = &r->name_line;
+    } else if (text_word_is(keyword, "level")) {
+        seen = &r->level_line;
+    } else if (text_word_is(keyword, "start")) {
+        seen = &r->start_line;
+    } else {
+        text_error_at(r, keyword.at,
+                      text_quoted(keyword) +
+                          " is no header line; expected name, level, start or grid");
+        return;
+    }
+    if (*seen != 0) {
+        text_error_at(r, keyword.at,
+                      "a second " + text_quoted(keyword) + " line; the first is line " +
+                          text_number(*seen));
+        return;
+    }
+    *seen = line->number;
+    p_map level = r->level;
+    if (text_word_is(keyword, "name")) {
+        text_skip_blanks(line);
+        std::string text;
+        if (!text_parse_quoted(r, &text)) {
+            return;
+        }
+        free(level->name);
+        level->name = text_heap_copy(text);
+    } else if (text_word_is(keyword, "level")) {
+        text_span word = text_next_word(line);
+        text_parse_int32(r, word, "the level number", &level->level);
+    } else {
+        text_span words[3];
+        for (text_span &word : words) {
+            word = text_next_word(line);
+        }
+        if (words[2].length == 0) {
+            text_error_at(r, keyword.at, "expected start X Y FACING");
+            return;
+        }
+        text_parse_int32(r, words[0], "the start column", &level->initial_x);
+        text_parse_int32(r, words[1], "the start row", &level->initial_y);
+        uint32_t facing;
+        if (text_parse_field_value(r, "facing", words[2], &facing)) {
+            level->initial_facing = (character_facing)facing;
+        }
+    }
+    if (!text_at_end(line)) {
+        text_span extra = text_next_word(line);
+        text_error_at(r, extra.at, "unexpected " + text_quoted(extra) + " at the end of the line");
+    }
+}
+
+// --------------------------------------------------------------- the grid
+
+static void grid_row(text_reader *r) {
+    text_line *line = &r->line;
+    text_span row = text_next_word(line);
+    int32_t y = (int32_t)r->row_lines.size();
+    for (size_t i = 0; i < row.length; i++) {
+        char sign = row.at[i];
+        if (sign != LEVEL_OTHER_SIGN && level_sign_row(sign) == NULL) {
+            std::string expected;
+            for (const level_sign *known = level_signs; known->sign != 0; known++) {
+                expected += known->sign;
+                expected += ' ';
+            }
+            text_error_at(r, row.at + i,
+                          text_quoted(text_span{row.at + i, 1}) +
+                              " is no sign of a square; expected one of " + expected + "or " +
+                              LEVEL_OTHER_SIGN);
+        }
+    }
+    if (!r->row_lines.empty() && row.length != r->signs.size() / r->row_lines.size()) {
+        size_t width = r->signs.size() / r->row_lines.size();
+        text_error_at(r, row.at,
+                      "row " + text_number(y) + " has " + text_number((long long)row.length) +
+                          " squares; expected " + text_number((long long)width) +
+                          " like the first row");
+        return;
+    }
+    if (!text_at_end(line)) {
+        text_span number = text_next_word(line);
+        long long given;
+        if (text_parse_number(r, number, 0, INT32_MAX, "the row number", &given) && given != y) {
+            text_error_at(r, number.at,
+                          "row number " + text_quoted(number) + " on row " + text_number(y) +
+                              "; expected " + text_number(y) + " or nothing");
+        }
+        if (!text_at_end(line)) {
+            text_span extra = text_next_word(line);
+            text_error_at(r, extra.at, "unexpected " + text_quoted(extra) + " after the row");
+        }
+    }
+    r->signs.append(row.at, row.length);
+    r->row_lines.push_back(line->number);
+    r->row_columns.push_back(text_column_of(r, row.at));
+}
+
+// The tiles and the element slots of the grid read, once it ends.
+static bool grid_finish(text_reader *r, int end_line) {
+    r->grid_done = true;
+    if (r->row_lines.empty()) {
+        text_add_error(r, end_line, 1, "the grid has no rows; expected a row of signs per row");
+        return false;
+    }
+    uint64_t width = r->signs.size() / r->row_lines.size();
+    uint64_t squares = (uint64_t)r->signs.size();
+    if (width > INT32_MAX || r->row_lines.size() > INT32_MAX || squares > INT32_MAX) {
+        text_add_error(r, end_line, 1, "the grid is larger than a level file can hold");
+        return false;
+    }
+    p_map level = r->level;
+    level->xsize = (int32_t)width;
+    level->ysize = (int32_t)r->row_lines.size();
+    level->tiles = (map_element *)malloc(sizeof(map_element) * (size_t)squares);
+    level->elements = (void **)calloc((size_t)squares, sizeof(void *));
+    if (level->tiles == NULL || level->elements == NULL) {
+        fatal("vrnh-map", "cannot allocate the squares of the grid");
+    }
+    for (size_t index = 0; index < squares; index++) {
+        const level_sign *row = level_sign_row(r->signs[index]);
+        // A sign of no kind keeps a wall until its "tile" line says more.
+        level->tiles[index] = row != NULL ? row->kind : MAP_WALL;
+    }
+    r->square_lines.assign((size_t)squares, 0);
+    r->said_none.assign((size_t)squares, 0);
+    return true;
+}
+
+// ------------------------------------------------------------ the whole
+
+// Squares whose sign asks for a line that did not come.
+static void check_squares(text_reader *r) {
+    p_map level = r->level;
+    for (int32_t y = 0; y < level->ysize; y++) {
+        for (int32_t x = 0; x < level->xsize; x++) {
+            size_t index = (size_t)y * (size_t)level->xsize + (size_t)x;
+            char sign = r->signs[index];
+            int line = r->row_lines[(size_t)y];
+            int column = r->row_columns[(size_t)y] + x;
+            const level_sign *row = level_sign_row(sign);
+            // An unknown sign was reported where it stands.
+            if (row == NULL && sign == LEVEL_OTHER_SIGN && r->square_lines[index] == 0) {
+                text_add_error(r, line, column,
+                               std::string("'") + LEVEL_OTHER_SIGN +
+                                   "' has no tile line; expected " + text_square(x, y) + " tile N");
+            } else if (row != NULL && row->record_required && level->elements[index] == NULL &&
+                       !r->said_none[index] && r->square_lines[index] == 0) {
+                text_add_error(r, line, column,
+                               std::string("'") + sign + "' is a " +
+                                   (row->kind == MAP_MAGICAL_WALL
+                                        ? "magical wall"
+                                        : map_element_forms[row->kind].name) +
+                                   " but no " + map_element_forms[row->kind].name + " record at " +
+                                   text_square(x, y));
+            }
+        }
+    }
+}
+
+// The game's reader refuses a start the party could not stand on.
+static void check_start(text_reader *r) {
+    const map *level = r->level;
+    if (r->start_line == 0) {
+        return;
+    }
+    if (level->initial_x < 0 || level->initial_x >= level->xsize || level->initial_y < 0 ||
+        level->initial_y >= level->ysize) {
+        text_add_error(r, r->start_line, 1,
+                       "the start " + text_square(level->initial_x, level->initial_y) +
+                           " lies outside the grid; expected a column from 0 to " +
+                           text_number(level->xsize - 1) + " and a row from 0 to " +
+                           text_number(level->ysize - 1));
+    }
+    if ((uint32_t)level->initial_facing > (uint32_t)CFACING_WEST) {
+        text_add_error(r, r->start_line, 1,
+                       "the start facing " + text_number(level->initial_facing) +
+                           " is no compass facing; expected NORTH, EAST, SOUTH or WEST");
+    }
+}
+
+void level_free(p_map level) {
+    if (level == NULL) {
+        return;
+    }
+    // The one deleter of a level works on a slot: lend it one.
+    p_map held = maps_table[0];
+    maps_table[0] = level;
+    map_delete(0);
+    maps_table[0] = held;
+}
+
+p_map level_text_read(const char *text, size_t length, std::vector<level_text_error> *errors,
+                      level_text_places *places) {
+    text_reader r = {};
+    r.errors = errors;
+    r.level = (p_map)calloc(1, sizeof(map));
+    if (r.level == NULL) {
+        fatal("vrnh-map", "cannot allocate main buffer");
+    }
+    r.level->characters = text_new_list();
+    enum { HEADER, GRID, RECORDS } part = HEADER;
+    int line_number = 0;
+    bool gave_up = false;
+    for (const char *at = text, *end = text + length; at < end && !gave_up;) {
+        const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
+        const char *line_end = newline != NULL ? newline : end;
+        line_number++;
+        r.line = text_line{at, line_end, at, line_number};
+        if (line_end > at && line_end[-1] == '\r') {
+            r.line.end--;
+        }
+        at = newline != NULL ? newline + 1 : end;
+        if (memchr(r.line.begin, 0, (size_t)(r.line.end - r.line.begin)) != NULL) {
+            text_add_error(
+                &r, line_number,
+                text_column_of(
+                    &r, (const char *)memchr(r.line.begin, 0, (size_t)(r.line.end - r.line.begin))),
+                "a NUL byte; expected a text file");
+            continue;
+        }
+        if (text_at_end(&r.line) || *r.line.at == ';') {
+            continue;
+        }
+        const char *first = r.line.at;
+        text_span word = text_next_word(&r.line);
+        r.line.at = first;
+        if (part == HEADER) {
+            if (text_word_is(word, "grid")) {
+                text_next_word(&r.line);
+                if (!text_at_end(&r.line)) {
+                    text_error_at(&r, r.line.at, "unexpected text after grid");
+                }
+                part = GRID;
+            } else {
+                text_next_word(&r.line);
+                header_line(&r, word);
+            }
+        } else if (part == GRID) {
+            if (text_word_is(word, "end") && r.line.at == r.line.begin) {
+                part = RECORDS;
+                gave_up = !grid_finish(&r, line_number);
+            } else {
+                grid_row(&r);
+            }
+        } else {
+            text_records_line(&r);
+        }
+        gave_up = gave_up || errors->size() > MOST_ERRORS;
+    }
+    if (part == HEADER) {
+        text_add_error(&r, line_number + 1, 1,
+                       "the text ends before its grid; expected a grid line");
+    } else if (part == GRID) {
+        text_add_error(&r, line_number + 1, 1, "the grid has no end line");
+    }
+    const char *const header[] = {"name", "level", "start"};
+    const int seen[] = {r.name_line, r.level_line, r.start_line};
+    for (int i = 0; i < 3 && part != HEADER; i++) {
+        if (seen[i] == 0) {
+            text_add_error(&r, 1, 1,
+                           std::string("no ") + header[i] + " line; expected one before the grid");
+        }
+    }
+    if (part == RECORDS && !gave_up) {
+        check_squares(&r);
+        check_start(&r);
+    }
+    if (!errors->empty()) {
+        // In the order of the text, whatever part of the reading found them.
+        std::stable_sort(errors->begin(), errors->end(),
+                         [](const level_text_error &a, const level_text_error &b) {
+                             return a.line != b.line ? a.line < b.line : a.column < b.column;
+                         });
+        level_free(r.level);
+        return NULL;
+    }
+    if (places != NULL) {
+        places->grid_line = r.row_lines;
+        places->grid_column = r.row_columns;
+        places->record_line = r.square_lines;
+        places->start_line = r.start_line;
+    }
+    return r.level;
+}
+
+void level_text_print_errors(FILE *out, const char *file,
+                             const std::vector<level_text_error> &errors, size_t most) {
+    for (size_t i = 0; i < errors.size() && i < most; i++) {
+        fprintf(out, "%s: line %d, column %d: %s\n", file, errors[i].line, errors[i].column,
+                errors[i].text.c_str());
+    }
+    if (errors.size() > most) {
+        fprintf(out, "%s: %lu more errors\n", file, (unsigned long)(errors.size() - most));
+    }
+}
