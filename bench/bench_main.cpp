@@ -2,6 +2,7 @@
 // log to standard output; here that goes to /dev/null (as a player's
 // terminal would take it, minus the terminal), while the benchmark report
 // goes to the standard output the run was started with.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,15 +27,64 @@ int64_t bench_now_ns() {
     return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
-volatile int64_t bench_last_update_ns = 0;
+static double percentile(const std::vector<double> &sorted, double share) {
+    if (sorted.empty()) {
+        return 0;
+    }
+    const size_t at = (size_t)(share * (double)(sorted.size() - 1) + 0.5);
+    return sorted[at < sorted.size() ? at : sorted.size() - 1];
+}
 
-// The link wraps the game's window updates (-Wl,--wrap=SDL_UpdateRect), so
-// a benchmark can tell when a frame has reached the window.
-extern "C" void __real_SDL_UpdateRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
-extern "C" void __wrap_SDL_UpdateRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w,
-                                      Uint32 h) {
-    __real_SDL_UpdateRect(surface, x, y, w, h);
-    bench_last_update_ns = bench_now_ns();
+void bench_record_spread(benchmark::State &state, const std::string &name,
+                         std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    state.counters[name] = percentile(values, 0.5);
+    state.counters[name + "_p10"] = percentile(values, 0.1);
+    state.counters[name + "_p90"] = percentile(values, 0.9);
+}
+
+void bench_interleaved(benchmark::State &state, int samples, const bench_timed &measured,
+                       const bench_timed &floor) {
+    // A smoke run (VRNH_BENCH_SMOKE set) only shows that the figure can
+    // be taken.
+    const char *smoke = getenv("VRNH_BENCH_SMOKE");
+    if (smoke != NULL && smoke[0] != '\0') {
+        samples = 2;
+    }
+    const int warm_up = samples / 10 + 1;
+    std::vector<double> a, b, ratios;
+    for (auto _ : state) {
+        for (int i = -warm_up; i < samples; i++) {
+            double ta, tb;
+            if (i % 2 == 0) {
+                ta = (double)measured();
+                tb = (double)floor();
+            } else {
+                tb = (double)floor();
+                ta = (double)measured();
+            }
+            if (i >= 0) {
+                a.push_back(ta);
+                b.push_back(tb);
+                ratios.push_back(tb > 0 ? ta / tb : 0);
+            }
+        }
+    }
+    bench_record_spread(state, "measured_ns", a);
+    bench_record_spread(state, "floor_ns", b);
+    bench_record_spread(state, "ratio", ratios);
+}
+
+void bench_evict_caches() {
+    // Larger than the last-level cache of any machine this runs on.
+    static std::vector<uint8_t> sweep((size_t)64 << 20);
+    static uint8_t round = 0;
+    round++;
+    for (size_t i = 0; i < sweep.size(); i += 64) {
+        sweep[i] = (uint8_t)(sweep[i] + round);
+    }
+    benchmark::DoNotOptimize(sweep.data());
+    benchmark::ClobberMemory();
 }
 
 static bool readable(const char *path) {

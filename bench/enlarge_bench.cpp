@@ -1,14 +1,15 @@
-// The present's enlargement against what bounds it: a memset of the whole
-// window surface (the write floor), the plain store pattern (one store of
-// v repeated per block row), and SDL's own SDL_SoftStretch of the same
-// frame onto a surface of the window's size. bench/run_bench.py puts the
-// ratios in its table.
+// The present's enlargement at scales 2 to 4, each timed call by call
+// against a memset of the whole window surface (the write floor): with
+// the caches warm, and cold, as a frame in play finds them after the
+// level, the view and the window update have passed through. And against
+// SDL's own SDL_SoftStretch of the same frame, warm.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <benchmark/benchmark.h>
 
+#include "bench.h"
 #include "gfx.h"
 
 namespace {
@@ -35,78 +36,68 @@ void draw_frame(SDL_Surface *s) {
     }
 }
 
-// The store pattern, back to front: k = 2 one 16-bit store, k = 3 one
-// 16-bit and one byte store, k = 4 one 32-bit store per block row.
-void store_pattern(SDL_Surface *s, int k) {
-    uint8_t *base = (uint8_t *)s->pixels;
-    const int line = s->pitch;
-    for (int y = H - 1; y >= 0; y--) {
-        for (int x = W - 1; x >= 0; x--) {
-            uint8_t v = base[y * line + x];
-            uint16_t v2 = (uint16_t)(v * 0x0101u);
-            uint32_t v4 = v * 0x01010101u;
-            for (int r = 0; r < k; r++) {
-                uint8_t *block = base + (k * y + r) * line + k * x;
-                if (k == 2) {
-                    memcpy(block, &v2, 2);
-                } else if (k == 3) {
-                    memcpy(block, &v2, 2);
-                    block[2] = v;
-                } else {
-                    memcpy(block, &v4, 4);
-                }
-            }
-        }
+int64_t timed_call(SDL_Surface *window, bool cold, void (*stage)(SDL_Surface *, int), int k) {
+    draw_frame(window);
+    if (cold) {
+        bench_evict_caches();
     }
+    const int64_t start = bench_now_ns();
+    stage(window, k);
+    benchmark::DoNotOptimize(window->pixels);
+    benchmark::ClobberMemory();
+    return bench_now_ns() - start;
 }
 
-// Times `stage` rewriting a window surface of scale k in place.
-void time_in_place(benchmark::State &state, void (*stage)(SDL_Surface *, int)) {
+void enlarge(SDL_Surface *window, int k) {
+    gfx_enlarge(window, W, H, k);
+}
+
+void fill(SDL_Surface *window, int) {
+    static int v = 0;
+    memset(window->pixels, v++ & 0xff, (size_t)window->pitch * window->h);
+}
+
+void enlargement_against_memset(benchmark::State &state, bool cold) {
     const int k = (int)state.range(0);
     SDL_Surface *window = make_surface(W * k, H * k);
-    draw_frame(window);
-    for (auto _ : state) {
-        stage(window, k);
-        benchmark::DoNotOptimize(window->pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)window->pitch * window->h);
+    bench_interleaved(
+        state, cold ? 100 : 2000, [&] { return timed_call(window, cold, enlarge, k); },
+        [&] { return timed_call(window, cold, fill, k); });
     SDL_FreeSurface(window);
 }
 
-void BM_Enlarge(benchmark::State &state) {
-    time_in_place(state, [](SDL_Surface *window, int k) { gfx_enlarge(window, W, H, k); });
+void BM_EnlargeWarm(benchmark::State &state) {
+    enlargement_against_memset(state, false);
 }
 
-void BM_StorePattern(benchmark::State &state) {
-    time_in_place(state, store_pattern);
+void BM_EnlargeCold(benchmark::State &state) {
+    enlargement_against_memset(state, true);
 }
 
-void BM_Memset(benchmark::State &state) {
-    time_in_place(state, [](SDL_Surface *window, int) {
-        static int v = 0;
-        memset(window->pixels, v++ & 0xff, (size_t)window->pitch * window->h);
-    });
-}
-
-void BM_SoftStretch(benchmark::State &state) {
+// SDL_SoftStretch is the measured one here, the enlargement its peer.
+void BM_SoftStretchVsEnlarge(benchmark::State &state) {
     const int k = (int)state.range(0);
     SDL_Surface *frame = make_surface(W, H);
     SDL_Surface *window = make_surface(W * k, H * k);
+    SDL_Surface *stretched = make_surface(W * k, H * k);
     draw_frame(frame);
-    for (auto _ : state) {
-        SDL_SoftStretch(frame, NULL, window, NULL);
-        benchmark::DoNotOptimize(window->pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)window->pitch * window->h);
+    bench_interleaved(
+        state, 500,
+        [&] {
+            const int64_t start = bench_now_ns();
+            SDL_SoftStretch(frame, NULL, stretched, NULL);
+            benchmark::DoNotOptimize(stretched->pixels);
+            benchmark::ClobberMemory();
+            return bench_now_ns() - start;
+        },
+        [&] { return timed_call(window, false, enlarge, k); });
+    SDL_FreeSurface(stretched);
     SDL_FreeSurface(window);
     SDL_FreeSurface(frame);
 }
 
-BENCHMARK(BM_Enlarge)->DenseRange(2, 4);
-BENCHMARK(BM_StorePattern)->DenseRange(2, 4);
-BENCHMARK(BM_Memset)->DenseRange(2, 4);
-BENCHMARK(BM_SoftStretch)->DenseRange(2, 4);
+BENCHMARK(BM_EnlargeWarm)->DenseRange(2, 4)->Iterations(1);
+BENCHMARK(BM_EnlargeCold)->DenseRange(2, 4)->Iterations(1);
+BENCHMARK(BM_SoftStretchVsEnlarge)->DenseRange(2, 4)->Iterations(1);
 
 } // namespace

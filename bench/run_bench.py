@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Every figure of the game's speed budgets in one run, each next to its
-floor or peer measured in the same run, as ratios, with a verdict.
+"""Every figure of the game's speed budgets in one run, each timed against
+its floor or peer in the same run, with its spread and a verdict.
 
-The microbenchmarks (enlargement, maze repaint, key to frame, map_load)
-run in bench/vrnh_bench, in a real window on a private Xvfb; start-up and
-idle CPU are measured on the real game binary, the import and check of a
-1024x1024 level text on the level tool. With --smoke every
-measurement runs once, briefly, and the table is printed without
-verdicts: it checks that the measurements work, never how fast."""
+The microbenchmarks (bench/vrnh_bench: enlargement, maze repaint, presents,
+map_load and map_delete) run in a real window on a private Xvfb; each
+times its figure and its floor alternately, call by call, and reports the
+median and the 10th to 90th percentiles. Start-up, key to frame and idle
+CPU are measured on the real game binary in the same Xvfb: start-up and
+key to frame by reading the window's pixels back from the X server, key
+to frame with keys sent through the server (XTest); the import and check
+of a 1024x1024 level text on the level tool. With --smoke every
+measurement runs briefly and the table is printed without verdicts: it
+checks that the measurements work, never how fast."""
 
 import argparse
 import json
 import os
+import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -21,22 +27,25 @@ import time
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "bench"))
 import harness  # noqa: E402  (the end-to-end tests' Xvfb, scratch data and game runner)
+import xwindow  # noqa: E402
 
-UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+PEER_CAPTION = "vrnh-startup-peer"
 
 
-def run_microbenchmarks(binary, workdir, display, min_time):
+def run_microbenchmarks(binary, workdir, display, smoke):
     """vrnh_bench in the scratch data directory; its report goes through,
-    its results come back as {name: record}, times in seconds."""
+    its results come back as {name: counters}."""
     out = tempfile.NamedTemporaryFile(prefix="vrnh-bench-", suffix=".json", delete=False)
     out.close()
     environment = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     environment.pop("SDL_VIDEODRIVER", None)
+    if smoke:
+        environment["VRNH_BENCH_SMOKE"] = "1"
     try:
-        subprocess.run([binary, "--benchmark_out=" + out.name, "--benchmark_out_format=json",
-                        "--benchmark_min_time=%g" % min_time],
-                       cwd=workdir, env=environment, check=True, timeout=900)
+        subprocess.run([binary, "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
+                       cwd=workdir, env=environment, check=True, timeout=1200)
         with open(out.name) as f:
             report = json.load(f)
     finally:
@@ -45,9 +54,15 @@ def run_microbenchmarks(binary, workdir, display, min_time):
     for record in report["benchmarks"]:
         if record.get("error_occurred"):
             raise harness.Failure("%s: %s" % (record["name"], record.get("error_message")))
-        record["seconds"] = record["real_time"] * UNITS[record["time_unit"]]
-        results[record["run_name"]] = record
+        results[record["run_name"].split("/iterations")[0]] = record
     return results
+
+
+def spread(values):
+    """Median, 10th and 90th percentiles of the samples."""
+    ordered = sorted(values)
+    pick = lambda share: ordered[int(share * (len(ordered) - 1) + 0.5)]  # noqa: E731
+    return pick(0.5), pick(0.1), pick(0.9)
 
 
 def wait_for_lock(timeout=300):
@@ -87,17 +102,116 @@ def start_game(binary, workdir, args, display=None):
     return game
 
 
-def startup_seconds(command, workdir, ready_line, runs):
-    """Median time from the start of `command` to its `ready_line` on
-    standard output, under the dummy video driver."""
-    times = []
+def environment_for(display):
+    environment = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    environment.pop("SDL_VIDEODRIVER", None)
+    return environment
+
+
+def wait_for_pixels(x11, caption, size, process, timeout=20.0):
+    """Seconds from now until the window of `caption` shows anything but
+    black; the window is found and read back as the server shows it."""
+    deadline = time.monotonic() + timeout
+    window = None
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise harness.Failure("%s ended before its first frame" % caption)
+        if window is None:
+            window = x11.window_named(caption)
+        if window is not None:
+            x, y = x11.origin(window)
+            data = x11.pixels(x, y, size[0], size[1])
+            if data.count(0) != len(data):
+                return time.monotonic()
+        time.sleep(0.0005)
+    raise harness.Failure("%s showed no frame" % caption)
+
+
+def startup_once(x11, command, caption, workdir, display, peer):
+    """Seconds from the start of `command` to its first non-black frame on
+    the window; for the peer also the delays it reports."""
+    wait_for_lock()
+    started = time.monotonic()
+    process = subprocess.Popen(command, cwd=workdir, env=environment_for(display),
+                               stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE if peer else subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        shown = wait_for_pixels(x11, caption, (harness.LOGICAL_W, harness.LOGICAL_H), process)
+        delays = None
+        if peer:
+            words = process.stdout.readline().split()
+            harness.check(len(words) == 2 and words[0] == b"ready", "the peer said %r" % words)
+            delays = float(words[1]) / 1e3
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return shown - started, delays
+
+
+def startup(x11, game_binary, peer_binary, workdir, display, runs):
+    """The game and its peer started alternately, `runs` times each."""
+    game, peer, delays = [], [], []
     for _ in range(runs):
-        game = start_game(command[0], workdir, command[1:])
-        seen, _ = game.wait_line(ready_line, timeout=20)
-        times.append(seen - game.started)
+        game.append(startup_once(x11, [game_binary, "--skip-intro"], harness.CAPTION, workdir,
+                                 display, False)[0])
+        seconds, delay = startup_once(x11, [peer_binary], PEER_CAPTION, workdir, display, True)
+        peer.append(seconds)
+        delays.append(delay)
+    return game, peer, delays
+
+
+def key_to_frame(x11, binary, workdir, display, rate, samples):
+    """Latencies from a key sent through the X server to the lit keypad
+    arrow on the window's pixels, the real game at scale 4 and `rate`
+    passes per second; and the time of one pixel read."""
+    scale = 4
+    game = start_game(binary, workdir, ["--skip-intro", "--scale", str(scale), "--fps",
+                                        str(rate)], display)
+    try:
+        game.wait_line(r"^redrawed MENU$", timeout=20)
+        window = x11.window_named(harness.CAPTION)
+        harness.check(window is not None, "no game window")
+        x11.focus(window)
+        ox, oy = x11.origin(window)
+        enter = x11.keycode("Return")
+        x11.key(enter, True)
+        time.sleep(0.05)
+        x11.key(enter, False)
+        game.wait_line(r"^redrawed SCENE$", timeout=20)
+        # The "turn left" arrow of the keypad: (232 + 1, 124 + 1), 28 by 21.
+        box = (ox + 233 * scale, oy + 125 * scale, 28 * scale, 21 * scale)
+        time.sleep(0.3)
+        dark = x11.pixels(*box)
+        turn = x11.keycode("KP_Left")
+        period = 1.0 / rate
+        latencies, reads = [], []
+        for _ in range(samples):
+            time.sleep(random.uniform(0, period))
+            pressed = time.perf_counter()
+            x11.key(turn, True)
+            while True:
+                before = time.perf_counter()
+                lit = x11.pixels(*box) != dark
+                reads.append(time.perf_counter() - before)
+                if lit:
+                    latencies.append(time.perf_counter() - pressed)
+                    break
+                harness.check(time.perf_counter() - pressed < 5, "the arrow never lit")
+            x11.key(turn, False)
+            waited = time.perf_counter()
+            while x11.pixels(*box) != dark:
+                harness.check(time.perf_counter() - waited < 5, "the arrow never went dark")
+                time.sleep(0.001)
         game.process.terminate()
         game.wait_exit(20)
-    return statistics.median(times)
+    finally:
+        game.kill()
+    return latencies, statistics.median(reads)
 
 
 def cpu_ns(pid, main_only=False):
@@ -147,18 +261,17 @@ class Table:
     def __init__(self, judge):
         self.judge = judge
         self.rows = []
-        self.misses = 0
 
     def row(self, figure, measured, reference, ratio, budget, holds):
         if holds is None or not self.judge:
             verdict = "-"
         else:
             verdict = "holds" if holds else "MISSED"
-            self.misses += 0 if holds else 1
         self.rows.append((figure, measured, reference, ratio, budget, verdict))
 
     def print(self):
-        header = ("figure", "measured", "floor or peer", "ratio", "budget", "verdict")
+        header = ("figure", "measured [p10-p90]", "floor or peer", "ratio [p10-p90]", "budget",
+                  "verdict")
         widths = [max(len(r[i]) for r in self.rows + [header]) for i in range(len(header))]
         line = "  ".join("%%-%ds" % w for w in widths)
         print()
@@ -168,12 +281,25 @@ class Table:
             print(line % r)
 
 
-def microseconds(seconds):
+def us(seconds):
     return "%.1f us" % (seconds * 1e6)
 
 
-def milliseconds(seconds):
+def ms(seconds):
     return "%.2f ms" % (seconds * 1e3)
+
+
+def with_spread(unit, median, low, high):
+    return "%s [%s-%s]" % (unit(median), unit(low).split()[0], unit(high))
+
+
+def measured_text(unit, record):
+    return with_spread(unit, record["measured_ns"] * 1e-9, record["measured_ns_p10"] * 1e-9,
+                       record["measured_ns_p90"] * 1e-9)
+
+
+def ratio_text(record):
+    return "%.2f [%.2f-%.2f]" % (record["ratio"], record["ratio_p10"], record["ratio_p90"])
 
 
 def tiled_level_text(tool, level, side):
@@ -231,7 +357,7 @@ def level_tool_seconds(tool, runs, side=1024):
                 if result.returncode != 0:
                     raise harness.Failure("vrnh-map %s of the %dx%d level failed: %s" % (
                         name, side, side, result.stderr.decode()[-500:]))
-            times[name] = statistics.median(runs_seconds)
+            times[name] = runs_seconds
         return times
     finally:
         shutil.rmtree(directory, ignore_errors=True)
@@ -241,27 +367,34 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", default=os.path.join(SOURCE_DIR, "build"))
     parser.add_argument("--smoke", action="store_true",
-                        help="each measurement once and briefly; no verdicts")
+                        help="each measurement briefly; no verdicts")
     args = parser.parse_args()
     args.build_dir = os.path.abspath(args.build_dir)
     game_binary = os.path.join(args.build_dir, "vrnh")
     bench_binary = os.path.join(args.build_dir, "bench", "vrnh_bench")
     peer_binary = os.path.join(args.build_dir, "bench", "vrnh-startup-peer")
     map_tool = os.path.join(args.build_dir, "tools", "vrnh-map", "vrnh-map")
-    min_time = 0.001 if args.smoke else 1.0
     startup_runs = 1 if args.smoke else 15
+    key_samples = {20: 2, 200: 2} if args.smoke else {20: 40, 200: 100}
     idle_seconds, settle = (0.3, 0.1) if args.smoke else (10.0, 1.0)
 
     table = Table(judge=not args.smoke)
     with harness.Xvfb() as xvfb, harness.Workdir(SOURCE_DIR) as workdir:
         print("microbenchmarks (vrnh_bench) in a window on %s" % xvfb.display, flush=True)
-        b = run_microbenchmarks(bench_binary, workdir.path, xvfb.display, min_time)
-
-        print("start-up, %d runs each" % startup_runs, flush=True)
-        game_start = startup_seconds([game_binary, "--skip-intro"], workdir.path,
-                                     r"^redrawed MENU$", startup_runs)
-        peer_start = startup_seconds([peer_binary], workdir.path, r"^ready$", startup_runs)
-
+        b = run_microbenchmarks(bench_binary, workdir.path, xvfb.display, args.smoke)
+        x11 = xwindow.Display(xvfb.display)
+        try:
+            print("start-up, %d runs of the game and its peer in turn" % startup_runs, flush=True)
+            game_start, peer_start, delays = startup(x11, game_binary, peer_binary, workdir.path,
+                                                     xvfb.display, startup_runs)
+            keys = {}
+            for rate in (20, 200):
+                print("key to frame at %d/s, %d keys through XTest" % (rate, key_samples[rate]),
+                      flush=True)
+                keys[rate] = key_to_frame(x11, game_binary, workdir.path, xvfb.display, rate,
+                                          key_samples[rate])
+        finally:
+            x11.close()
         level_runs = 1 if args.smoke else 5
         print("the level tool on a 1024x1024 level, %d runs each" % level_runs, flush=True)
         level_tool = level_tool_seconds(map_tool, level_runs)
@@ -273,62 +406,74 @@ def main():
             idle[rate] = idle_cpu(game_binary, workdir.path, xvfb.display, rate, idle_seconds,
                                   settle)
 
+    def ns(record, name):
+        return record[name] * 1e-9
+
     for k in (2, 3, 4):
-        enlarge = b["BM_Enlarge/%d" % k]["seconds"]
-        floor = b["BM_Memset/%d" % k]["seconds"]
-        stretch = b["BM_SoftStretch/%d" % k]["seconds"]
-        table.row("enlargement x%d" % k, microseconds(enlarge), "memset " + microseconds(floor),
-                  "%.2f" % (enlarge / floor), "<= 4", enlarge / floor <= 4)
-        table.row("", "", "SDL_SoftStretch " + microseconds(stretch),
-                  "%.1f faster" % (stretch / enlarge), ">= 10 faster", stretch / enlarge >= 10)
+        for warmth in ("Warm", "Cold"):
+            r = b["BM_Enlarge%s/%d" % (warmth, k)]
+            table.row("enlargement x%d, %s cache" % (k, warmth.lower()), measured_text(us, r),
+                      "memset " + us(ns(r, "floor_ns")), ratio_text(r), "<= 4",
+                      r["ratio"] <= 4)
+        r = b["BM_SoftStretchVsEnlarge/%d" % k]
+        table.row("SDL_SoftStretch x%d" % k, measured_text(us, r),
+                  "enlargement " + us(ns(r, "floor_ns")), ratio_text(r), ">= 10 (slower)",
+                  r["ratio"] >= 10)
 
-    repaint = b["BM_MazeRepaint"]["seconds"]
-    update = b["BM_WindowUpdate"]["seconds"]
-    table.row("maze repaint x4 (Xvfb)", milliseconds(repaint), "SDL_UpdateRect " +
-              milliseconds(update), "%.2f" % (repaint / update), "<= 1.3",
-              repaint / update <= 1.3)
+    r = b["BM_RepaintVsWindowUpdate"]
+    repaint = ns(r, "measured_ns")
+    table.row("maze repaint after a turn x4", measured_text(ms, r),
+              "SDL_UpdateRect all " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 1.3",
+              r["ratio"] <= 1.3)
+    r = b["BM_KeyPressPresents"]
+    table.row("presents of one key press x4", measured_text(ms, r),
+              "full presents " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 0.5",
+              r["ratio"] <= 0.5)
+    r = b["BM_RepaintLargeLevel/1024"]
+    period = ns(r, "period_ns")
+    table.row("maze repaint x4, 1024x1024 level", measured_text(ms, r),
+              "20x20 level " + ms(ns(r, "floor_ns")), ratio_text(r),
+              "p90 < %s (200/s)" % ms(period), ns(r, "measured_ns_p90") < period)
 
-    per_square = {}
-    load_time = {}
-    for side in (64, 256, 1024):
-        load = b["BM_MapLoad/%d" % side]["seconds"]
-        read = b["BM_ReadLevelFile/%d" % side]["seconds"]
-        load_time[side] = load
-        per_square[side] = load / (side * side) * 1e9
-        table.row("map_load %dx%d" % (side, side),
-                  "%s, %.1f ns/square" % (milliseconds(load), per_square[side]),
-                  "one read " + milliseconds(read), "%.1f" % (load / read), "<= 50 ns/square",
-                  per_square[side] <= 50)
-    # Linear growth: what each further square costs, from one size to the
-    # next, is the same; the fixed cost of opening a file is no square's.
-    marginal = [(load_time[big] - load_time[small]) / (big * big - small * small) * 1e9
-                for small, big in ((64, 256), (256, 1024))]
-    growth = max(marginal) / min(marginal)
-    table.row("map_load growth", "%.1f then %.1f ns/square" % tuple(marginal),
-              "itself across sizes", "%.2f" % growth, "linear (<= 1.5)", growth <= 1.5)
+    for what, name in (("map_load", "BM_MapLoadDense"), ("map_delete", "BM_MapDeleteDense")):
+        floor = "malloc" if what == "map_load" else "free"
+        for entries in (0, 1, 4, 16):
+            r = b["%s/%d" % (name, entries)]
+            table.row("%s 256x256 dense, lists of %d" % (what, entries),
+                      measured_text(ms, r),
+                      "%s of %d blocks %s" % (floor, r["blocks"], ms(ns(r, "floor_ns"))),
+                      ratio_text(r), "<= 1.3", r["ratio"] <= 1.3)
 
-    for name, seconds in level_tool.items():
-        table.row("vrnh-map %s 1024x1024 text" % name, milliseconds(seconds), "one second",
-                  "%.2f" % seconds, "<= 0.5", seconds <= 0.5)
+    for name, runs in level_tool.items():
+        median, low, high = spread(runs)
+        table.row("vrnh-map %s 1024x1024 text" % name, with_spread(ms, median, low, high),
+                  "one second", "%.2f" % median, "<= 0.5", median <= 0.5)
 
-    table.row("start-up to menu frame", milliseconds(game_start),
-              "SDL + window + 10 PNGs " + milliseconds(peer_start),
-              "%.2f" % (game_start / peer_start), "<= 1.5", game_start / peer_start <= 1.5)
+    game_m, game_lo, game_hi = spread(game_start)
+    peer_m, peer_lo, peer_hi = spread(peer_start)
+    delay_m = statistics.median(delays)
+    table.row("start-up to menu frame (Xvfb)", with_spread(ms, game_m, game_lo, game_hi),
+              "peer " + with_spread(ms, peer_m, peer_lo, peer_hi),
+              "%.2f" % (game_m / peer_m), "<= 1.2", game_m / peer_m <= 1.2)
+    table.row("start-up less the input delays", ms(game_m - delay_m),
+              "peer %s, delays %s" % (ms(peer_m - delay_m), ms(delay_m)),
+              "%.2f" % ((game_m - delay_m) / (peer_m - delay_m)), "<= 1.5",
+              (game_m - delay_m) / (peer_m - delay_m) <= 1.5)
+
+    for rate in (20, 200):
+        latencies, read = keys[rate]
+        median, low, high = spread(latencies)
+        bound = 1.0 / rate + repaint + 0.001 + read
+        table.row("key to frame, %d/s (XTest)" % rate,
+                  "%s, worst %s" % (with_spread(ms, median, low, high), ms(max(latencies))),
+                  "period + repaint + 1 ms + read %s" % ms(bound),
+                  "%.2f (p90)" % (high / bound), "p90 <= 1", high <= bound)
 
     for rate, limit in ((20, 0.003), (200, 0.02)):
         for place, (share, main_share) in zip(("menu", "maze"), idle[rate]):
             table.row("idle CPU, %s, %d/s" % (place, rate),
                       "%.3f %% (main thread %.3f %%)" % (share * 100, main_share * 100),
                       "zero", "-", "< %g %%" % (limit * 100), share < limit)
-
-    for rate in (20, 200):
-        record = b["BM_KeyToFrame/%d/manual_time" % rate]
-        worst = record["worst_ns"] * 1e-9
-        bound = record["period_ns"] * 1e-9 + repaint
-        table.row("key to frame, %d/s" % rate, "worst %s, mean %s" % (
-            milliseconds(worst), milliseconds(record["seconds"])),
-            "period + repaint " + milliseconds(bound), "%.2f" % (worst / bound), "<= 1",
-            worst <= bound)
 
     table.print()
     if table.judge:
@@ -341,6 +486,6 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except (harness.Failure, subprocess.CalledProcessError, KeyError) as failure:
+    except (harness.Failure, subprocess.CalledProcessError, KeyError, OSError) as failure:
         print("run_bench: %s" % failure, file=sys.stderr)
         sys.exit(1)

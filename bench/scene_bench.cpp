@@ -1,17 +1,18 @@
-// The maze scene in a real window at scale 4: one whole repaint against
-// the window update alone, and the time from a key press to the repainted
-// frame on the window while the main loop runs at a given rate.
-#include <atomic>
-#include <random>
-#include <thread>
+// The maze scene in a real window at scale 4, each figure timed call by
+// call against its floor in the same process: a repaint after a turn
+// against one update of the whole window; the presents of one key press
+// (the turn, then the arrow going dark) against full-window presents of
+// the same two frames; and a repaint with a level of 1024 by 1024 squares
+// against the same repaint with the played level.
+#include <vector>
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include "bench.h"
 #include "core.h"
 #include "gfx.h"
 #include "maze.h"
+#include "maze_keys.h"
 
 namespace {
 
@@ -24,93 +25,111 @@ bool in_maze_or_skip(benchmark::State &state) {
     return true;
 }
 
-// View, keypad, enlargement and window update, with the trace and the
-// level dump the game prints on every maze repaint.
-void BM_MazeRepaint(benchmark::State &state) {
+// The frame of the maze as gfx_draw_screen composes it, not presented.
+void compose_maze() {
+    gfx_clear_frame();
+    gfx_scene_display();
+    redraw = false;
+}
+
+int64_t timed(void (*call)()) {
+    const int64_t start = bench_now_ns();
+    call();
+    return bench_now_ns() - start;
+}
+
+// Turn left (the view and the lit arrow change), then repaint as the main
+// loop does; then the arrow goes dark, untimed.
+int64_t repaint_after_turn() {
+    test_maze_key(SDLK_KP4);
+    const int64_t ns = timed(gfx_draw_screen);
+    maze_event_handler(NULL);
+    gfx_draw_screen();
+    maze_event_handler(NULL);
+    return ns;
+}
+
+int64_t full_window_update() {
+    const int64_t start = bench_now_ns();
+    SDL_UpdateRect(screen, 0, 0, 0, 0);
+    return bench_now_ns() - start;
+}
+
+void BM_RepaintVsWindowUpdate(benchmark::State &state) {
     if (!in_maze_or_skip(state)) {
         return;
     }
-    for (auto _ : state) {
-        redraw = true;
-        gfx_draw_screen();
-    }
+    bench_interleaved(state, 300, repaint_after_turn, full_window_update);
 }
 
-void BM_WindowUpdate(benchmark::State &state) {
+// The two presents of one key press, each frame composed untimed.
+int64_t key_press_presents(void (*present)()) {
+    test_maze_key(SDLK_KP4);
+    compose_maze();
+    int64_t ns = timed(present);
+    maze_event_handler(NULL);
+    compose_maze();
+    ns += timed(present);
+    maze_event_handler(NULL);
+    return ns;
+}
+
+void BM_KeyPressPresents(benchmark::State &state) {
     if (!in_maze_or_skip(state)) {
         return;
     }
-    for (auto _ : state) {
-        SDL_UpdateRect(screen, 0, 0, 0, 0);
-    }
+    bench_interleaved(
+        state, 300, [] { return key_press_presents(gfx_flush); },
+        [] { return key_press_presents(gfx_flush_full); });
 }
 
-void sleep_ns(int64_t ns) {
-    struct timespec pause = {(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
-    nanosleep(&pause, NULL);
-}
+// A level of side by side squares tiling the played one, plan and element
+// records alike (the records are shared, never freed through it).
+struct tiled_level {
+    map level;
+    std::vector<map_element> tiles;
+    std::vector<void *> elements;
+};
 
-// A key as SDL would deliver it: the key-state table written, then the
-// event queued (SDL_PushEvent leaves the table alone).
-void push_key(SDLKey key, bool down) {
-    SDL_GetKeyState(NULL)[key] = down ? 1 : 0;
-    SDL_SetModState(KMOD_NONE);
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
-// The main loop's own passes at the rate; each sample presses "turn left"
-// from another thread at a random moment of a pass, as the X server
-// would, and ends when the pass that took it has updated the window.
-// Then the keypad goes dark and the key is released, unmeasured.
-void BM_KeyToFrame(benchmark::State &state) {
-    if (!in_maze_or_skip(state)) {
-        return;
-    }
-    const int rate = (int)state.range(0);
-    set_framerate(&FPS_sync, rate);
-    const int64_t period_ns = 1000000000 / rate;
-    core_loop_state loop;
-    core_loop_begin(&loop);
-    core_loop_pass(&loop);
-    std::mt19937 random(9);
-    std::uniform_int_distribution<int64_t> moment(0, period_ns - 1);
-    double worst_ns = 0;
-    for (auto _ : state) {
-        std::atomic<int64_t> pressed{0};
-        const int64_t delay = moment(random);
-        std::thread presser([&] {
-            sleep_ns(delay);
-            SDL_GetKeyState(NULL)[SDLK_KP4] = 1;
-            pressed = bench_now_ns();
-            push_key(SDLK_KP4, true);
-        });
-        do {
-            core_loop_pass(&loop);
-        } while (!loop.new_IO_event);
-        presser.join();
-        const double latency = (double)(bench_last_update_ns - pressed.load());
-        state.SetIterationTime(latency / 1e9);
-        if (latency > worst_ns) {
-            worst_ns = latency;
+void tile_level(tiled_level *big, const map *plan, int side) {
+    big->level = *plan;
+    big->level.xsize = side;
+    big->level.ysize = side;
+    big->tiles.resize((size_t)side * side);
+    big->elements.resize((size_t)side * side);
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            const int from = (y % plan->ysize) * plan->xsize + x % plan->xsize;
+            big->tiles[(size_t)y * side + x] = plan->tiles[from];
+            big->elements[(size_t)y * side + x] = plan->elements[from];
         }
-        while (keypad_set != CMOTION_STANDING || keypad_old != CMOTION_STANDING) {
-            core_loop_pass(&loop);
-        }
-        push_key(SDLK_KP4, false);
-        core_loop_pass(&loop);
     }
-    state.counters["worst_ns"] = worst_ns;
-    state.counters["period_ns"] = (double)period_ns;
-    set_framerate(&FPS_sync, video_options.FPS);
+    big->level.tiles = big->tiles.data();
+    big->level.elements = big->elements.data();
 }
 
-BENCHMARK(BM_MazeRepaint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowUpdate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyToFrame)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_RepaintLargeLevel(benchmark::State &state) {
+    if (!in_maze_or_skip(state)) {
+        return;
+    }
+    map *played = team.map;
+    static tiled_level big;
+    tile_level(&big, played, (int)state.range(0));
+    bench_interleaved(
+        state, 200,
+        [&] {
+            team.map = &big.level;
+            const int64_t ns = repaint_after_turn();
+            team.map = played;
+            return ns;
+        },
+        repaint_after_turn);
+    team.map = played;
+    state.counters["period_ns"] = 1e9 / 200;
+}
+
+BENCHMARK(BM_RepaintVsWindowUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyPressPresents)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintLargeLevel)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -86,8 +86,10 @@ static map_source stream_source(FILE *in) {
     return source;
 }
 
+// Asked before every value: the stream is this thread's alone, so its lock
+// is not taken.
 static bool source_ok(const map_source *in) {
-    return !in->ended && !ferror(in->file);
+    return !in->ended && !ferror_unlocked(in->file);
 }
 
 // Up to n bytes into `to`; how many there were.
@@ -152,7 +154,9 @@ static void reader_problemf(const map_source *in, bool is_warning, const char *f
     reader_problem(in, is_warning, text);
 }
 
-static bool read_value(map_source *in, uint32_t *value) {
+// Inlined into every reader: a dense level is millions of values, and the
+// call costs as much as the value.
+static inline __attribute__((always_inline)) bool read_value(map_source *in, uint32_t *value) {
     *value = 0;
     if (!source_ok(in)) {
         return false;
@@ -205,6 +209,26 @@ static bool fits(map_source *in, uint64_t count, uint64_t entry_bytes, const cha
     return false;
 }
 
+// ---------------------------------------------------------------- blocks
+
+// While map_load reads a level: the pool its records, lists, cells and
+// texts come from. NULL otherwise (and without the memory for a pool):
+// every block is then one allocation of its own, as the deleters expect.
+static map_pool *loading_pool = NULL;
+
+// A zeroed block for the level being read; NULL without memory.
+static void *level_block(size_t size) {
+    return loading_pool != NULL ? map_pool_alloc(loading_pool, size) : calloc(1, size);
+}
+
+static void level_list_push(p_list thelist, void *entry) {
+    if (loading_pool != NULL) {
+        list_push_cell(thelist, (p_cell)map_pool_alloc(loading_pool, sizeof(cell)), entry);
+    } else {
+        list_push(thelist, entry);
+    }
+}
+
 // -------------------------------------------------------------------- texts
 
 static void write_text(FILE *out, const char *text) {
@@ -216,16 +240,21 @@ static void write_text(FILE *out, const char *text) {
 }
 
 // A text of the file as a new block, empty when its length was not read or
-// does not fit.
-static char *read_text(map_source *in, const char *allocation_failure) {
+// does not fit. Without the memory for it the program stops with
+// "cannot allocate buffer for <what> attribute '<field>'" (or without
+// <what> when it is empty).
+static char *read_text(map_source *in, const char *what, const char *field) {
     uint32_t length;
     read_value(in, &length);
     if (length > 0 && !fits(in, length, 1, "a text length")) {
         length = 0;
     }
-    char *text = (char *)calloc((size_t)length + 1, 1);
+    char *text = (char *)level_block((size_t)length + 1);
     if (text == NULL) {
-        fatal(MAP_MODULE, allocation_failure);
+        if (what[0] != '\0') {
+            fatalf(MAP_MODULE, "cannot allocate buffer for %s attribute '%s'", what, field);
+        }
+        fatalf(MAP_MODULE, "cannot allocate buffer for attribute '%s'", field);
     }
     if (length > 0 && source_read(in, text, length) != length) {
         reader_problem(in, false, "write error");
@@ -444,10 +473,9 @@ static void read_fields(map_source *in, void *data, const map_field *fields, con
     for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
         void *at = record + field->offset;
         if (field->kind == MAP_FIELD_TEXT) {
-            char failure[UTIL_TEXT_SIZE];
-            snprintf(failure, sizeof failure, "cannot allocate buffer for %s attribute '%s'", what,
-                     field->name);
-            char *text = read_text(in, failure);
+            // The message is formatted only if it is needed: a text per
+            // item, and a dense level holds millions of items.
+            char *text = read_text(in, what, field->name);
             memcpy(at, &text, sizeof text);
         } else {
             uint32_t value;
@@ -476,7 +504,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
         reader_problem(in, false, texts.overload);
         return;
     }
-    p_list thelist = (p_list)malloc(sizeof(list));
+    p_list thelist = (p_list)level_block(sizeof(list));
     if (thelist == NULL) {
         fatal(MAP_MODULE, texts.allocation);
     }
@@ -495,7 +523,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
                 }
                 break;
             }
-            list_push(thelist, entry);
+            level_list_push(thelist, entry);
         }
     }
     if (thelist->size != count) {
@@ -543,7 +571,7 @@ static void load_element(map_source *in, map_element type, void **data) {
         return;
     }
     const map_element_form &form = map_element_forms[type];
-    unsigned char *record = (unsigned char *)calloc(1, form.size);
+    unsigned char *record = (unsigned char *)level_block(form.size);
     if (record == NULL) {
         fatalf(MAP_MODULE, "cannot allocate buffer for map element's '%s'", form.name);
     }
@@ -578,7 +606,7 @@ static void load_character(map_source *in, p_map_character *data) {
         reader_problem(in, false, "attempting to overload a character structure");
         return;
     }
-    p_map_character character = (p_map_character)calloc(1, sizeof(map_character));
+    p_map_character character = (p_map_character)level_block(sizeof(map_character));
     if (character == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for a character structure");
     }
@@ -603,7 +631,7 @@ static void load_item(map_source *in, p_map_item *data) {
         reader_problem(in, false, "attempting to overload an item structure");
         return;
     }
-    p_map_item item = (p_map_item)calloc(1, sizeof(map_item));
+    p_map_item item = (p_map_item)level_block(sizeof(map_item));
     if (item == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for an item structure");
     }
@@ -717,7 +745,11 @@ static bool door_is_sound(map_source *in, const map_door *door, int32_t x, int32
 
 // The level of a file into `level`, which is in its slot already.
 static void load_level(map_source *in, p_map level) {
-    level->name = read_text(in, "cannot allocate buffer for attribute 'name'");
+    // The name is a block of its own, whatever the pool.
+    map_pool *pool = loading_pool;
+    loading_pool = NULL;
+    level->name = read_text(in, "", "name");
+    loading_pool = pool;
     // Where the values after the name begin, for the place of a problem.
     const uint64_t values_at = in->at;
     level->level = read_signed(in);
@@ -795,7 +827,14 @@ void map_load(const char *datafile, int32_t map_index) {
     map_source source = stream_source(in);
     source.window = window;
     source.window_size = sizeof window;
+    // The level's blocks come from a pool of its own; without one (no
+    // memory for it) they are allocated one by one.
+    loading_pool = map_pool_new();
+    if (loading_pool != NULL && !map_pool_attach(level, loading_pool)) {
+        map_pool_free(&loading_pool);
+    }
     load_level(&source, level);
+    loading_pool = NULL;
     bool complete = source_ok(&source) && level->characters != NULL;
     if (complete && source.at < source.size) {
         source.value_at = source.at;

@@ -257,6 +257,7 @@ void maze_init() {
 
 void maze_reset() {
     info(MAZE_MODULE, "starting module reset..");
+    gfx_release_dump_buffer();
     info(MAZE_MODULE, "module reset completed");
     // Leaving the maze always ends the game session beneath it.
     pop_game_handler();

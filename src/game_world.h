@@ -281,6 +281,50 @@ void map_load_default_maps();
 void map_release_default_maps();
 
 // ------------------------------------------------------------ map teardown
+//
+// A level read by map_load takes its records, lists, cells, items,
+// characters and texts from a pool of its own, which map_delete frees at
+// once; its name, its arrays and the map record itself are blocks of their
+// own. Levels built in memory (the built-in ones, the tools') have no pool
+// and are freed record by record.
+
+// Blocks are whole words, and every record of a level holds 32-bit
+// values and pointers.
+constexpr size_t MAP_POOL_WORD = alignof(void *) > 8 ? alignof(void *) : 8;
+
+struct map_pool {
+    unsigned char *next; // the free part of the newest chunk
+    unsigned char *end;
+    void *chunks; // the newest first
+    size_t next_capacity;
+};
+// An empty pool; NULL without the memory for it.
+map_pool *map_pool_new();
+// A zeroed block from a new chunk; NULL without the memory for it.
+void *map_pool_alloc_chunk(map_pool *pool, size_t size);
+// A zeroed block of the pool; NULL without the memory for it. Inline: a
+// dense level takes millions of blocks, and the call would cost more than
+// the block.
+inline void *map_pool_alloc(map_pool *pool, size_t size) {
+    size = size == 0 ? MAP_POOL_WORD : (size + MAP_POOL_WORD - 1) / MAP_POOL_WORD * MAP_POOL_WORD;
+    if ((size_t)(pool->end - pool->next) < size) {
+        return map_pool_alloc_chunk(pool, size);
+    }
+    unsigned char *block = pool->next;
+    pool->next += size;
+    // A word at a time: cheaper than a call to memset for these sizes.
+    for (size_t at = 0; at < size; at += sizeof(uint64_t)) {
+        *(uint64_t *)(void *)(block + at) = 0;
+    }
+    return block;
+}
+// Frees every block of the pool and the pool, and clears the holder.
+void map_pool_free(map_pool **pool);
+// Records that the pool's blocks make up `level`; false when no more
+// pools can be recorded (the level is then read without one).
+bool map_pool_attach(const map *level, map_pool *pool);
+// The pool of `level`, no longer recorded; NULL when it has none.
+map_pool *map_pool_detach(const map *level);
 
 void map_delete(int32_t map_index);
 void map_delete_element(map_element type, void **data);

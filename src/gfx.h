@@ -37,7 +37,12 @@ void gfx_clear(SDL_Surface *surface);
 // outside it need not be cleared: the window ends up exactly as after
 // gfx_clear(screen), at a sixteenth of the work at scale 4.
 void gfx_clear_frame();
+// The present: enlarges the logical corner over the window surface and
+// updates the window where the frame changed since the last present (all
+// of it after a palette change or on the first present).
 void gfx_flush();
+// The same with the whole window updated, whatever changed.
+void gfx_flush_full();
 // The whole window cleared and shown: what a screen leaves behind when it
 // hands the window on.
 void gfx_clear_window();

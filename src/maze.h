@@ -129,6 +129,9 @@ bool draw_door(const map_door *door);
 // Its drawing: the trace of the party and its level, the view, the keypad.
 void gfx_scene_display();
 void gfx_render_keypad();
+// Frees the buffer the scene's text is written through (when the maze
+// closes).
+void gfx_release_dump_buffer();
 
 // The keypad pair: the arrow lit in the frame to come and the one lit in
 // the frame before. The controller writes them at every event and clears

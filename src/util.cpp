@@ -182,14 +182,7 @@ void list_insert(p_list thelist, void *content) {
     thelist->size++;
 }
 
-void list_push(p_list thelist, void *content) {
-    if (thelist == NULL) {
-        fatal(LIST_MODULE, "attempting to push to a NULL p_list");
-    }
-    if (content == NULL) {
-        fatal(LIST_MODULE, "attempting to push a NULL content to a list");
-    }
-    p_cell thecell = list_new_cell(content);
+static void list_link_tail(p_list thelist, p_cell thecell) {
     thecell->previous = thelist->tail;
     if (thelist->tail != NULL) {
         thelist->tail->next = thecell;
@@ -198,6 +191,32 @@ void list_push(p_list thelist, void *content) {
     }
     thelist->tail = thecell;
     thelist->size++;
+}
+
+void list_push(p_list thelist, void *content) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to push to a NULL p_list");
+    }
+    if (content == NULL) {
+        fatal(LIST_MODULE, "attempting to push a NULL content to a list");
+    }
+    list_link_tail(thelist, list_new_cell(content));
+}
+
+void list_push_cell(p_list thelist, p_cell thecell, void *content) {
+    if (thelist == NULL) {
+        fatal(LIST_MODULE, "attempting to push to a NULL p_list");
+    }
+    if (content == NULL) {
+        fatal(LIST_MODULE, "attempting to push a NULL content to a list");
+    }
+    if (thecell == NULL) {
+        fatal(LIST_MODULE, "cannot allocate new cell in list");
+    }
+    thecell->previous = NULL;
+    thecell->content = content;
+    thecell->next = NULL;
+    list_link_tail(thelist, thecell);
 }
 
 // Unlinks a cell from its neighbours (or from head and tail); the cell

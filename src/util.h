@@ -78,6 +78,9 @@ typedef list *p_list;
 void list_init(p_list thelist);
 void list_insert(p_list thelist, void *content);
 void list_push(p_list thelist, void *content);
+// list_push with a cell the caller provides (from a pool of its own);
+// a NULL cell stops the program as a failed allocation does.
+void list_push_cell(p_list thelist, p_cell thecell, void *content);
 void list_pop(p_list thelist);
 void list_remove_cell(p_list thelist, p_cell thecell);
 void list_remove(p_list thelist, void *content);

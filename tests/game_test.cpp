@@ -3,6 +3,7 @@
 // inventory, the way back to the menu, and the scene's trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -320,6 +321,70 @@ TEST_F(Game, AKindWithoutASignIsLoggedInTheMiddleOfItsRow) {
         out.find(start + "vrnh:ERROR [module=video] unrecognized tile 5 in map 0 at (5,3)\n?"),
         std::string::npos)
         << out;
+}
+
+// The dump written from one buffer must keep the order of the text and
+// the error lines, the party's X over any kind, and kinds outside the enum.
+TEST_F(Game, TheDumpKeepsTheOrderOfSignsAndErrorsOnSmallLevels) {
+    const char W = (char)0x80;
+    const std::string trap_error = "vrnh:ERROR [module=video] unrecognized tile ";
+    struct Case {
+        const char *label;
+        std::vector<map_element> tiles; // 4 by 2
+        int32_t party_x, party_y;
+        std::string rows; // what follows the "map:" line
+    };
+    const std::vector<Case> cases = {
+        {"the party on a trap hides it, no error",
+         {MAP_GROUND, MAP_TRAP, MAP_WALL, MAP_PIT, MAP_DOOR, MAP_STAIRS, MAP_MAGICAL_WALL,
+          MAP_GROUND},
+         1,
+         0,
+         std::string(" X") + W + "T\nDSM \n"},
+        {"kinds outside the enum at both ends of a row",
+         {(map_element)-1, MAP_GROUND, MAP_GROUND, (map_element)9, MAP_WALL, MAP_WALL, MAP_WALL,
+          MAP_GROUND},
+         3,
+         1,
+         trap_error + "-1 in map 0 at (0,0)\n?  " + trap_error + "9 in map 0 at (3,0)\n?\n" + W +
+             W + W + "X\n"},
+        {"two errors in a row, the party on a teleporter at the start of the next",
+         {MAP_GROUND, MAP_TRAP, MAP_BUTTON, MAP_GROUND, MAP_TELEPORTATION, MAP_GROUND, MAP_GROUND,
+          MAP_GROUND},
+         0,
+         1,
+         " " + trap_error + "5 in map 0 at (1,0)\n?" + trap_error +
+             "8 in map 0 at (2,0)\n? \nX   \n"},
+    };
+    start_game();
+    map *level = maps_table[0];
+    const int32_t xsize = level->xsize, ysize = level->ysize;
+    std::vector<map_element> kept(level->tiles, level->tiles + xsize * ysize);
+    std::vector<void *> elements(level->elements, level->elements + xsize * ysize);
+    for (const Case &c : cases) {
+        // The first squares of the level become a 4 by 2 level without
+        // elements; all of it is put back afterwards.
+        level->xsize = 4;
+        level->ysize = 2;
+        for (size_t i = 0; i < c.tiles.size(); i++) {
+            level->tiles[i] = c.tiles[i];
+            level->elements[i] = NULL;
+        }
+        team.position.x = c.party_x;
+        team.position.y = c.party_y;
+        CaptureStdout();
+        gfx_scene_display();
+        std::string text = GetCapturedStdout();
+        const std::string map_line = "map: #0 'map #1 (default)' (4, 2)\n";
+        size_t at = text.find(map_line);
+        ASSERT_NE(at, std::string::npos) << c.label << "\n" << text;
+        std::string rows = text.substr(at + map_line.size());
+        EXPECT_EQ(rows, c.rows + "redrawed SCENE\n") << c.label;
+    }
+    level->xsize = xsize;
+    level->ysize = ysize;
+    std::copy(kept.begin(), kept.end(), level->tiles);
+    std::copy(elements.begin(), elements.end(), level->elements);
 }
 
 using GameDeath = Game;
