@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "IO.h"
@@ -35,22 +34,12 @@ static void lock_path(char *path) {
 // sits at the path may have been put there to make us read a device or
 // write through a link. NULL when refused.
 static FILE *lock_open(const char *path, bool for_writing) {
-    // O_NONBLOCK: a FIFO at the path must not hang the start-up.
-    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (for_writing ? O_WRONLY | O_CREAT : O_RDONLY);
-    int fd = open(path, flags, 0644);
-    if (fd < 0) {
+    FILE *file =
+        util_open_regular_as(path, O_NOFOLLOW | (for_writing ? O_WRONLY | O_CREAT : O_RDONLY),
+                             for_writing ? "w" : "r", NULL);
+    if (file != NULL && for_writing && ftruncate(fileno(file), 0) != 0) {
+        fclose(file);
         return NULL;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (for_writing && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return NULL;
-    }
-    FILE *file = fdopen(fd, for_writing ? "w" : "r");
-    if (file == NULL) {
-        close(fd);
     }
     return file;
 }

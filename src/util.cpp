@@ -364,6 +364,10 @@ bool util_path_taken(const char *path) {
 }
 
 FILE *util_open_regular(const char *path, bool *not_regular) {
+    return util_open_regular_as(path, O_RDONLY, "rb", not_regular);
+}
+
+FILE *util_open_regular_as(const char *path, int flags, const char *mode, bool *not_regular) {
     if (not_regular != NULL) {
         *not_regular = false;
     }
@@ -372,7 +376,7 @@ FILE *util_open_regular(const char *path, bool *not_regular) {
     }
     // O_NONBLOCK only for the open and the check: a FIFO would otherwise
     // hold the open until a writer comes, which may be never.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         return NULL;
     }
@@ -386,7 +390,7 @@ FILE *util_open_regular(const char *path, bool *not_regular) {
     }
     FILE *file = NULL;
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
-        file = fdopen(fd, "rb");
+        file = fdopen(fd, mode);
     }
     if (file == NULL) {
         close(fd);

@@ -111,6 +111,11 @@ bool util_path_taken(const char *path);
 // `*not_regular` (when given) tells the second case from the first.
 FILE *util_open_regular(const char *path, bool *not_regular);
 
+// The same with the open(2) flags and the fdopen mode given, for a caller
+// that also writes, creates or must not follow a link (O_NONBLOCK and
+// O_CLOEXEC are added).
+FILE *util_open_regular_as(const char *path, int flags, const char *mode, bool *not_regular);
+
 // A file written whole or not at all. The bytes go to a new file beside
 // `path`, and util_replace_commit renames it over `path` once every byte has
 // reached the disk; on any failure the new file is removed and `path` keeps
