@@ -15,7 +15,8 @@ static const char *const USAGE = "usage: vrnh-map dump FILE\n"
                                  "       vrnh-map export FILE.map [-o FILE.txt]\n"
                                  "       vrnh-map import FILE.txt -o FILE.map\n"
                                  "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
-                                 "                       [--view X,Y,FACING [--set 1|2]]\n";
+                                 "                       [--view X,Y,FACING [--set 1|2]]\n"
+                                 "       vrnh-map --help | --version\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
@@ -349,6 +350,14 @@ int main(int argc, char **argv) {
     }
     if (argc == 3 && strcmp(argv[1], "build-default") == 0) {
         return command_build_default(argv[2]);
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("vrnh-map (Vornhelm) %s\n", VRNH_VERSION);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(USAGE, stdout);
+        return 0;
     }
     fputs(USAGE, stderr);
     return 2;
