@@ -5,8 +5,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 # The oldest supported GCC (cmake/compilers.cmake): `make test` builds the
-# game and runs the unit tests with it too.
-OLDEST_GCC       ?= g++-11
+# game and runs the unit tests with it too, where the system has it.
+OLDEST_GCC       ?= g++-$(shell sed -n 's/^set(VRNH_OLDEST_GCC \([0-9]*\))$$/\1/p' cmake/compilers.cmake)
 OLDEST_GCC_BUILD ?= build-oldest-gcc
 # sdl12-compat, fetched here by the set-up: `make test` runs the unit tests
 # and the end-to-end cases once more against it.
@@ -26,13 +26,17 @@ CMAKE_ARGS ?=
 all: build
 
 setup:
-	@VRNH_SDL12_COMPAT_DIR=$(SDL12_COMPAT_DIR) sh scripts/setup test
+	@VRNH_SDL12_COMPAT_DIR=$(SDL12_COMPAT_DIR) VRNH_OLDEST_GCC=$(OLDEST_GCC) sh scripts/setup test
 
 setup-play:
 	@sh scripts/setup play
 
+# A fresh build folder configured; a configuration that fails leaves no
+# cache behind, which would pass for a configured folder next time.
+configure = cmake -S . -B $(1) $(2) || { rm -f $(1)/CMakeCache.txt; exit 1; }
+
 $(BUILD)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS)
+	$(call configure,$(BUILD),-DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS))
 
 # Everything, tests and benchmarks included, also in a folder that `make
 # run` configured without them.
@@ -45,8 +49,8 @@ build: setup $(BUILD)/CMakeCache.txt
 # Only the game: a fresh folder is configured without the tests and the
 # benchmarks, whose packages playing does not need.
 run: setup-play
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) \
-	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
+	@test -f $(BUILD)/CMakeCache.txt || $(call configure,$(BUILD),-DVRNH_WERROR=$(WERROR) \
+	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS))
 	cmake --build $(BUILD) -j $(JOBS) --target vrnh
 	./$(BUILD)/vrnh $(ARGS)
 
@@ -59,8 +63,8 @@ install_prefix = $(if $(PREFIX),$(patsubst ~%,$(HOME)%,$(PREFIX)))
 # Like `make run`, only what the game needs: the installed programs and
 # the icon (drawn by the picture generator).
 install: setup-play
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) \
-	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
+	@test -f $(BUILD)/CMakeCache.txt || $(call configure,$(BUILD),-DVRNH_WERROR=$(WERROR) \
+	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS))
 	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-map vrnh_icons
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(install_prefix),--prefix "$(install_prefix)")
 
@@ -87,24 +91,29 @@ sdl12-compat-tests: build
 	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e|valgrind)$$'
 
 # The game, the level tool and the unit tests built with the oldest
-# supported GCC, which the set-up installs where it can; `make test
-# OLDEST_GCC=` leaves this out.
+# supported GCC, which the set-up installs where the system has a package
+# of it; elsewhere, and with `make test OLDEST_GCC=`, this is left out.
 oldest-gcc: setup
 ifeq ($(OLDEST_GCC),)
 	@echo "no oldest-GCC build: OLDEST_GCC is empty"
 else
-	@test -f $(OLDEST_GCC_BUILD)/CMakeCache.txt || CXX=$(OLDEST_GCC) \
-	    CC=$(subst g++,gcc,$(OLDEST_GCC)) cmake -S . -B $(OLDEST_GCC_BUILD) -DVRNH_BENCH=OFF \
-	    -DVRNH_WERROR=$(WERROR)
-	cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map
-	cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+	@if ! command -v $(OLDEST_GCC) >/dev/null 2>&1; then \
+	    echo "no oldest-GCC build: this system has no package of $(OLDEST_GCC)"; \
+	else \
+	    set -e; \
+	    test -f $(OLDEST_GCC_BUILD)/CMakeCache.txt || CXX=$(OLDEST_GCC) \
+	        CC=$(subst g++,gcc,$(OLDEST_GCC)) $(call configure,$(OLDEST_GCC_BUILD),-DVRNH_BENCH=OFF \
+	        -DVRNH_WERROR=$(WERROR)); \
+	    cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map; \
+	    cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'; \
+	fi
 endif
 
 # The unit tests and the level tool's tests once more, built with address
 # and undefined-behaviour sanitizers.
 asan-tests: setup
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) \
-	    -DVRNH_SANITIZE=ON -DVRNH_BENCH=OFF -DVRNH_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || $(call configure,$(ASAN_BUILD),-DVRNH_SANITIZE=ON \
+	    -DVRNH_BENCH=OFF -DVRNH_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vrnh_unit_tests vrnh-map
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
