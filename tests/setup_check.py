@@ -51,7 +51,8 @@ TRIXIE = dict(BOOKWORM, **{"g++": "4:14.2.0-1", "g++-14": "14.2.0-19"})
 del TRIXIE["g++-11"]
 BULLSEYE = dict(BOOKWORM, **{"g++": "4:10.2.1-1", "g++-10": "10.2.1-6", "clang": "1:11.0-51",
                              "clang-11": "1:11.0.1-2", "clang-13": "1:13.0.1-6",
-                             "clang-16": "1:16.0.6-15", "cmake": "3.18.4-2"})
+                             "clang-16": "1:16.0.6-15", "cmake": "3.18.4-2",
+                             "libbenchmark-dev": "1.5.2-2"})
 for _gone in ("g++-11", "g++-12", "clang-14", "libclang-rt-dev", "libsdl1.2-compat"):
     del BULLSEYE[_gone]
 
@@ -241,12 +242,13 @@ CASES = [
                 "  CXX=clang++-16 CC=clang-16 make run\n"], absent=["Still missing"]),
     dict(name="Debian 11, testing, as root: what has no package, and the release", uid=0,
          family="debian11", without=("c++", "clang++", "g++-11", "Xvfb"), fuzzer=False,
-         fetched=False,
+         fetched=False, libraries=without_library("benchmark", {"benchmark": "1.5.2"}),
          apt=BULLSEYE, status=1, calls=ROOT_APT,
          texts=["Missing:\n  a C++17 compiler (GCC 11 or clang 14 or later)\n"
                 "  Xvfb, the virtual X server\nInstall them with:\n"
                 "  apt-get update && apt-get install -y --no-install-recommends clang-16 xvfb\n",
                 "Missing, and this system has no package for it:\n"
+                "  Google Benchmark 1.6 or later (the package libbenchmark-dev is 1.5.2)\n"
                 "  clang 14 or later as clang++, for the fuzzers (the package clang is 11.0)\n"
                 "  libFuzzer, clang's fuzzing runtime (no package libclang-rt-dev)\n"
                 "  sdl12-compat, for the tests' second run (no package libsdl1.2-compat)\n"
