@@ -132,7 +132,16 @@ class Display:
                                    self.image, 0, 0):
             raise OSError("XGetSubImage failed")
         image = self.image.contents
-        return ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        if image.bits_per_pixel == 32 and image.depth == 24:
+            # The fourth byte of a pixel is no colour: its value depends on
+            # how the window was drawn (the server keeps what the library
+            # wrote) and on which of the calls above read it.
+            data = bytearray(data)
+            pad = 3 if image.byte_order == 0 else 0
+            data[pad::4] = bytes(len(data) // 4)
+            data = bytes(data)
+        return data
 
     def focus(self, window):
         _x11.XSetInputFocus(self.handle, window, _REVERT_TO_PARENT, 0)
