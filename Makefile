@@ -21,7 +21,7 @@ WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
 .PHONY: all setup setup-play build run install uninstall test unit-tests asan-tests \
-        sdl12-compat-tests oldest-gcc bench assets golden fuzz format clean
+        sdl12-compat-tests oldest-gcc debian-tests bench assets golden fuzz format clean
 
 all: build
 
@@ -78,6 +78,7 @@ test: build
 	$(MAKE) --no-print-directory asan-tests
 	$(MAKE) --no-print-directory oldest-gcc
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) --no-print-directory debian-tests
 
 # The unit, end-to-end and memcheck tests once more, with sdl12-compat
 # first on the library path (the same binaries: the library is loaded at
@@ -108,6 +109,23 @@ else
 	    cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'; \
 	fi
 endif
+
+# The whole CTest suite once more in a minimal root of the current stable
+# Debian (DEBIAN_SUITE), made with debootstrap and its packages installed
+# there by the set-up, kept in DEBIAN_CACHE between runs
+# (scripts/debian-tests). It needs root; without root it is left out, with
+# a line, except in CI.
+DEBIAN_SUITE ?= trixie
+DEBIAN_CACHE ?= /var/cache/vrnh/debian-roots
+# Tests left out there until their mends land: the input tests, whose
+# fixture takes the first queued event for its own while SDL 2.32 queues
+# focus events when the video mode is set; and the installed game's play,
+# which finds a Mesa shader cache in the player's home.
+DEBIAN_EXCLUDE ?= ^Input\.|^install\.play$$
+debian-tests:
+	@VRNH_DEBIAN_SUITE=$(DEBIAN_SUITE) VRNH_DEBIAN_CACHE=$(DEBIAN_CACHE) \
+	    VRNH_DEBIAN_WORK=$(abspath $(BUILD))/debian-$(DEBIAN_SUITE) \
+	    VRNH_DEBIAN_EXCLUDE='$(DEBIAN_EXCLUDE)' JOBS=$(JOBS) sh scripts/debian-tests .
 
 # The unit tests and the level tool's tests once more, built with address
 # and undefined-behaviour sanitizers.
