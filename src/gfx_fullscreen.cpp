@@ -46,7 +46,7 @@ void gfx_cover_screen_if_unmanaged(uint32_t video_flags) {
     }
     // The classic library names its own full-screen window, apart from the
     // one drawn in; sdl12-compat has no such window and names none, or
-    // (from 1.2.62 on) names the one window again.
+    // (from 1.2.64 on) names the one window again.
     if (info.info.x11.fswindow != 0 && info.info.x11.fswindow != info.info.x11.window) {
         return;
     }
