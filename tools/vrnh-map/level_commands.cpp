@@ -1,4 +1,5 @@
-// The level maker's commands of the level tool: export, import and render.
+// The level maker's commands of the level tool that need no check: export
+// and render.
 #include <cstdlib>
 #include <cstring>
 
@@ -30,10 +31,6 @@ static int command_export(const char *file, const char *output) {
         return 1;
     }
     return 0;
-}
-
-static int command_import(const char *file, const char *output) {
-    return level_import(file, output, stderr) ? 0 : 1;
 }
 
 // "X,Y,FACING" with the facing by name or number.
@@ -120,9 +117,10 @@ static int command_render(int argc, char **argv) {
     } else if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize || facing < CFACING_NORTH ||
                facing > CFACING_WEST) {
         fprintf(stderr,
-                "vrnh-map render: the view %s lies outside the level of %d by %d squares or "
-                "faces no compass way\n",
-                view, (int)level->xsize, (int)level->ysize);
+                "vrnh-map render: the view %s is not on the level or faces no compass way; "
+                "expected a column from 0 to %d, a row from 0 to %d and NORTH, EAST, SOUTH or "
+                "WEST\n",
+                view, (int)level->xsize - 1, (int)level->ysize - 1);
         written = false;
     } else {
         written = level_render_view(slot, x, y, facing, set, output);
@@ -138,9 +136,6 @@ int level_command(int argc, char **argv) {
     if (argc >= 3 && strcmp(argv[1], "export") == 0 &&
         (argc == 3 || (argc == 5 && strcmp(argv[3], "-o") == 0))) {
         return command_export(argv[2], argc == 5 ? argv[4] : NULL);
-    }
-    if (argc == 5 && strcmp(argv[1], "import") == 0 && strcmp(argv[3], "-o") == 0) {
-        return command_import(argv[2], argv[4]);
     }
     if (argc >= 3 && strcmp(argv[1], "render") == 0) {
         return command_render(argc, argv);
