@@ -61,7 +61,7 @@ install_prefix = $(if $(PREFIX),$(patsubst ~%,$(HOME)%,$(PREFIX)))
 install: setup-play
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) \
 	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-map vrnh_icons
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-screen vrnh-map vrnh_icons
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(install_prefix),--prefix "$(install_prefix)")
 
 uninstall: $(BUILD)/CMakeCache.txt

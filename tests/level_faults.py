@@ -132,7 +132,7 @@ FAULTS = [
     # of level 0 is refused for what level 1 beside it would run into.
     ("a landing walled up", 0, edit(HALL, "#....S#", "#...#S#"),
      "{level1}.map (1,3): the destination of the pit, (4, 3), lies inside a wall of level 0; "
-     "expected a square the party can stand on", 1, True),
+     "expected a square the party can stand on", 2, True),
 ]
 
 

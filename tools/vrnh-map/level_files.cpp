@@ -121,7 +121,10 @@ std::string level_start_location(int32_t slot, const char *file) {
     return text;
 }
 
-bool level_write(int32_t slot, const char *output, FILE *out) {
+// The level in `slot` written beside `output` through the game's writer,
+// as a file the game's reader loads (the other slot is lent for that and
+// given back); its name in `temporary`. False with a message to `out`.
+static bool write_beside(int32_t slot, const char *output, std::string *temporary, FILE *out) {
     // Only a regular file is replaced: a link, a FIFO or a device put at
     // the name is left alone, as the game's writer leaves them.
     struct stat status;
@@ -129,10 +132,8 @@ bool level_write(int32_t slot, const char *output, FILE *out) {
         fprintf(out, "%s: not a regular file, nothing written\n", output);
         return false;
     }
-    // Written beside the target and put in its place only once the game's
-    // reader takes it, so that a failure leaves the target as it was.
-    std::string temporary = std::string(output) + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
+    *temporary = std::string(output) + ".XXXXXX";
+    int fd = mkstemp(&(*temporary)[0]);
     if (fd < 0) {
         fprintf(out, "%s: cannot write (%s), nothing written\n", output, strerror(errno));
         return false;
@@ -141,24 +142,44 @@ bool level_write(int32_t slot, const char *output, FILE *out) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
-    bool written = map_save_written(temporary.c_str(), slot);
-    // Read back in the other slot, which is lent for it.
+    bool written = map_save_written(temporary->c_str(), slot);
     const int32_t spare = slot == 0 ? 1 : 0;
     p_map held = maps_table[spare];
     maps_table[spare] = NULL;
-    map_load(temporary.c_str(), spare);
+    map_load(temporary->c_str(), spare);
     bool loads = written && maps_table[spare] != NULL;
     map_delete(spare);
     maps_table[spare] = held;
     if (!loads) {
         fprintf(out, "%s: the level written does not load in the game, nothing written\n", output);
-        unlink(temporary.c_str());
+        unlink(temporary->c_str());
         return false;
     }
-    if (rename(temporary.c_str(), output) != 0) {
-        fprintf(out, "%s: cannot write (%s), nothing written\n", output, strerror(errno));
-        unlink(temporary.c_str());
-        return false;
+    return true;
+}
+
+bool level_write(size_t count, const int32_t slots[], const char *const outputs[], FILE *out) {
+    // Every file is written and read back beside its target before any
+    // target is replaced, so that a failure leaves all of them as they were.
+    std::vector<std::string> written;
+    for (size_t i = 0; i < count; i++) {
+        std::string temporary;
+        if (!write_beside(slots[i], outputs[i], &temporary, out)) {
+            for (const std::string &other : written) {
+                unlink(other.c_str());
+            }
+            return false;
+        }
+        written.push_back(temporary);
+    }
+    for (size_t i = 0; i < count; i++) {
+        if (rename(written[i].c_str(), outputs[i]) != 0) {
+            fprintf(out, "%s: cannot write (%s), nothing written\n", outputs[i], strerror(errno));
+            for (size_t left = i; left < count; left++) {
+                unlink(written[left].c_str());
+            }
+            return false;
+        }
     }
     return true;
 }
@@ -171,7 +192,8 @@ bool level_import(const char *text_file, const char *output, FILE *out) {
     }
     p_map held = maps_table[0];
     maps_table[0] = level;
-    bool written = level_write(0, output, out);
+    const int32_t slot = 0;
+    bool written = level_write(1, &slot, &output, out);
     map_delete(0);
     maps_table[0] = held;
     return written;

@@ -112,11 +112,12 @@ std::string level_start_location(int32_t slot, const char *file);
 void level_forget_places(int32_t slot);
 bool level_slot_is_text(int32_t slot);
 
-// Writes the level in `slot` to the level file `output` through the
-// game's writer, in its place only once the game's reader loads the file
-// written (the other slot is lent for that and given back); only a
-// regular file is replaced. Messages go to `out`; true on success.
-bool level_write(int32_t slot, const char *output, FILE *out);
+// Writes the levels in `slots` to the level files `outputs` through the
+// game's writer, each first beside its target, and replaces the targets
+// only once the game's reader loads every file written (the other slot is
+// lent for that and given back); only regular files are replaced.
+// Messages go to `out`; true on success.
+bool level_write(size_t count, const int32_t slots[], const char *const outputs[], FILE *out);
 // Reads FILE.txt and writes it with level_write, only when the text is a
 // level. True on success.
 bool level_import(const char *text_file, const char *output, FILE *out);

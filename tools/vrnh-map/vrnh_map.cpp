@@ -21,6 +21,7 @@ static const char *const USAGE = "usage: vrnh-map dump FILE\n"
                                  "       vrnh-map build-default DIR\n"
                                  "       vrnh-map export FILE.map [-o FILE.txt]\n"
                                  "       vrnh-map import FILE.txt -o FILE.map [--force]\n"
+                                 "       vrnh-map import FILE0 FILE1 -o DIR [--force]\n"
                                  "       vrnh-map play [--force] FILE0 FILE1 [SWITCH...]\n"
                                  "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
                                  "                       [--view X,Y,FACING [--set 1|2]]\n";
@@ -402,7 +403,8 @@ static int command_build_default(const char *dir) {
 // ----------------------------------------------------------------- import
 //
 // A level text becomes a level file only when check would find nothing
-// wrong with it where it is written. The output's name says which level
+// wrong with it where it is written; a pair of them, the two level files
+// of a folder. The output's name says which level
 // of the pair it is (level0.map or level1.map, the names the game reads;
 // under another name, the level its "level" line gives, 1 or else 0), and
 // the other level is the file of the other name beside it, when there is
@@ -428,25 +430,67 @@ static bool leads_to(const map *level, int32_t slot) {
     return false;
 }
 
+static int refused(checker *state, const char *what, bool force) {
+    if (state->problems == 0 || force) {
+        return 0;
+    }
+    fprintf(stderr, "%s: %d problem%s found, nothing written; --force writes all the same\n", what,
+            state->problems, state->problems == 1 ? "" : "s");
+    forget_levels();
+    return 1;
+}
+
+// import FILE0 FILE1 -o DIR: both levels of a pair at once, checked as
+// check checks them, written both or neither.
+static int import_pair(const char *const texts[MAPS_COUNT], const char *dir, bool force) {
+    struct stat status;
+    if (stat(dir, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        fprintf(stderr, "vrnh-map import: %s is not a folder; expected -o DIR for a pair\n", dir);
+        return 2;
+    }
+    checker state = {{texts[0], texts[1]}, 0, stderr, {false, false}, -1};
+    check_pair_problems(&state);
+    if (state.unread[0] || state.unread[1]) {
+        fprintf(stderr, "%s, %s: not imported, nothing written\n", texts[0], texts[1]);
+        forget_levels();
+        return 1;
+    }
+    if (refused(&state, (std::string(texts[0]) + ", " + texts[1]).c_str(), force) != 0) {
+        return 1;
+    }
+    const std::string outputs[MAPS_COUNT] = {std::string(dir) + "/level0.map",
+                                             std::string(dir) + "/level1.map"};
+    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
+    const int32_t slots[MAPS_COUNT] = {0, 1};
+    bool written = level_write(MAPS_COUNT, slots, names, stderr);
+    forget_levels();
+    return written ? 0 : 1;
+}
+
 static int command_import(int argc, char **argv) {
-    const char *text = NULL, *output = NULL;
+    const char *texts[MAPS_COUNT] = {NULL, NULL};
+    const char *output = NULL;
     bool force = false;
     for (int i = 2; i < argc; i++) {
         if (strcmp(argv[i], "-o") == 0 && i + 1 < argc && output == NULL) {
             output = argv[++i];
         } else if (strcmp(argv[i], "--force") == 0) {
             force = true;
-        } else if (argv[i][0] != '-' && text == NULL) {
-            text = argv[i];
+        } else if (argv[i][0] != '-' && texts[1] == NULL) {
+            texts[texts[0] == NULL ? 0 : 1] = argv[i];
         } else {
             fprintf(stderr, "vrnh-map import: unexpected '%s'\n", argv[i]);
             return 2;
         }
     }
-    if (text == NULL || output == NULL) {
-        fputs("vrnh-map import: expected FILE.txt and -o FILE.map\n", stderr);
+    if (texts[0] == NULL || output == NULL) {
+        fputs("vrnh-map import: expected FILE.txt -o FILE.map, or FILE0 FILE1 -o DIR\n", stderr);
         return 2;
     }
+    if (texts[1] != NULL) {
+        return import_pair(texts, output, force);
+    }
+    const char *text = texts[0];
     const char *base = strrchr(output, '/');
     base = base != NULL ? base + 1 : output;
     int32_t slot = strcmp(base, "level1.map") == 0 ? 1 : 0;
@@ -473,19 +517,22 @@ static int command_import(int argc, char **argv) {
     }
     check_level(&state, slot);
     if (maps_table[other] != NULL) {
+        int before = state.problems;
         check_level(&state, other);
+        if (state.problems > before && !force) {
+            fprintf(stderr,
+                    "%s: note: to change both levels at once, import them as a pair: vrnh-map "
+                    "import LEVEL0 LEVEL1 -o DIR\n",
+                    text);
+        }
     } else if (leads_to(maps_table[slot], other)) {
         fprintf(stderr, "%s: note: no level %d beside %s (%s): what leads there is not checked\n",
                 text, (int)other, output, beside.c_str());
     }
-    if (state.problems > 0 && !force) {
-        fprintf(stderr,
-                "%s: %d problem%s found, nothing written; --force writes the level all the same\n",
-                text, state.problems, state.problems == 1 ? "" : "s");
-        forget_levels();
+    if (refused(&state, text, force) != 0) {
         return 1;
     }
-    bool written = level_write(slot, output, stderr);
+    bool written = level_write(1, &slot, &output, stderr);
     if (written && state.problems > 0) {
         fprintf(stderr, "%s: written with %d problem%s\n", output, state.problems,
                 state.problems == 1 ? "" : "s");
@@ -524,6 +571,11 @@ static bool folder_made(const std::string &path, bool not_a_link) {
     struct stat status;
     if (not_a_link && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
         unlink(path.c_str());
+    }
+    // Its parents first, as mkdir -p makes them.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0777);
     }
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
         fprintf(stderr, "vrnh-map play: cannot make the folder %s (%s)\n", path.c_str(),
@@ -585,15 +637,15 @@ static int command_play(int argc, char **argv) {
          {"/vrnh", "/vrnh/play", "/vrnh/play/data", "/vrnh/play/data/maps", "/vrnh/play/saves"}) {
         ready = ready && folder_made(base + part, strcmp(part, "/vrnh/play/data/maps") == 0);
     }
-    for (int32_t slot = 0; slot < MAPS_COUNT && ready; slot++) {
-        if (maps_table[slot] == NULL) {
-            fprintf(stderr, "vrnh-map play: %s cannot be played\n", state.files[slot]);
-            ready = false;
-            continue;
-        }
-        std::string file = folder + "/data/maps/level" + std::to_string(slot) + ".map";
-        ready = level_write(slot, file.c_str(), stderr);
+    if (ready && (state.unread[0] || state.unread[1])) {
+        fputs("vrnh-map play: a level that cannot be read cannot be played\n", stderr);
+        ready = false;
     }
+    const std::string outputs[MAPS_COUNT] = {folder + "/data/maps/level0.map",
+                                             folder + "/data/maps/level1.map"};
+    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
+    const int32_t slots[MAPS_COUNT] = {0, 1};
+    ready = ready && level_write(MAPS_COUNT, slots, names, stderr);
     forget_levels();
     if (!ready) {
         return 1;
