@@ -61,12 +61,13 @@ static bool parse_view(const char *text, int32_t *x, int32_t *y, character_facin
     return vx >= INT32_MIN && vx <= INT32_MAX && vy >= INT32_MIN && vy <= INT32_MAX;
 }
 
-// render FILE [FILE1] [--level 0|1] [--view X,Y,FACING] [--set 1|2] -o OUT
+// render FILE [FILE1] [--level 0|1] [--view X,Y,FACING] [--set 1|2] [--scale N] -o OUT
 static int command_render(int argc, char **argv) {
     const char *files[MAPS_COUNT] = {NULL, NULL};
     const char *output = NULL;
     const char *view = NULL;
     int set = 2;
+    int scale = 1;
     int32_t slot = 0;
     for (int i = 2; i < argc; i++) {
         const bool value = i + 1 < argc;
@@ -77,6 +78,9 @@ static int command_render(int argc, char **argv) {
         } else if (strcmp(argv[i], "--set") == 0 && value &&
                    (strcmp(argv[i + 1], "1") == 0 || strcmp(argv[i + 1], "2") == 0)) {
             set = argv[++i][0] - '0';
+        } else if (strcmp(argv[i], "--scale") == 0 && value && strlen(argv[i + 1]) == 1 &&
+                   argv[i + 1][0] >= '1' && argv[i + 1][0] <= '4') {
+            scale = argv[++i][0] - '0';
         } else if (strcmp(argv[i], "--level") == 0 && value &&
                    (strcmp(argv[i + 1], "0") == 0 || strcmp(argv[i + 1], "1") == 0)) {
             slot = argv[++i][0] - '0';
@@ -94,6 +98,10 @@ static int command_render(int argc, char **argv) {
     const bool pair = files[1] != NULL;
     if (!pair && slot != 0) {
         fputs("vrnh-map render: --level picks a level of a pair: give both files\n", stderr);
+        return 2;
+    }
+    if (view == NULL && scale != 1) {
+        fputs("vrnh-map render: --scale is the scale of a view: give --view too\n", stderr);
         return 2;
     }
     int32_t x = 0, y = 0;
@@ -123,7 +131,7 @@ static int command_render(int argc, char **argv) {
                 view, (int)level->xsize - 1, (int)level->ysize - 1);
         written = false;
     } else {
-        written = level_render_view(slot, x, y, facing, set, output);
+        written = level_render_view(slot, x, y, facing, set, scale, output);
     }
     for (int32_t level_slot = 0; level_slot < MAPS_COUNT; level_slot++) {
         map_delete(level_slot);

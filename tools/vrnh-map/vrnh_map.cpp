@@ -16,15 +16,16 @@
 #include "game_files.h"
 #include "level_tools.h"
 
-static const char *const USAGE = "usage: vrnh-map dump FILE\n"
-                                 "       vrnh-map check FILE0 FILE1\n"
-                                 "       vrnh-map build-default DIR\n"
-                                 "       vrnh-map export FILE.map [-o FILE.txt]\n"
-                                 "       vrnh-map import FILE.txt -o FILE.map [--force]\n"
-                                 "       vrnh-map import FILE0 FILE1 -o DIR [--force]\n"
-                                 "       vrnh-map play [--force] FILE0 FILE1 [SWITCH...]\n"
-                                 "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
-                                 "                       [--view X,Y,FACING [--set 1|2]]\n";
+static const char *const USAGE =
+    "usage: vrnh-map dump FILE\n"
+    "       vrnh-map check FILE0 FILE1\n"
+    "       vrnh-map build-default DIR\n"
+    "       vrnh-map export FILE.map [-o FILE.txt]\n"
+    "       vrnh-map import FILE.txt -o FILE.map [--force]\n"
+    "       vrnh-map import FILE0 FILE1 -o DIR [--force]\n"
+    "       vrnh-map play [--force] FILE0 FILE1 [SWITCH...]\n"
+    "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
+    "                       [--view X,Y,FACING [--set 1|2] [--scale N]]\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
