@@ -316,14 +316,23 @@ static void check_level(checker *state, int slot) {
         }
     }
     // The reader refuses a start square off the map or a start facing that
-    // is none; one inside a wall loads but shuts the party in.
+    // is none; one inside a wall loads but shuts the party in. Only level
+    // 0's start is played: a game begins there, and the party comes to
+    // level 1 by stairs and pits alone.
     int32_t x = level->initial_x, y = level->initial_y;
     if (whole && blocks(level->tiles[y * level->xsize + x])) {
-        fprintf(state->out,
-                "%s: the start square lies inside a wall; expected a square the party can stand "
-                "on\n",
-                level_start_location(slot, state->files[slot]).c_str());
-        state->problems++;
+        if (slot == 0) {
+            fprintf(state->out,
+                    "%s: the start square lies inside a wall; expected a square the party can "
+                    "stand on\n",
+                    level_start_location(slot, state->files[slot]).c_str());
+            state->problems++;
+        } else {
+            fprintf(state->out,
+                    "%s: note: the start square lies inside a wall; no game starts on level 1, "
+                    "so it is never used\n",
+                    level_start_location(slot, state->files[slot]).c_str());
+        }
     }
 }
 
