@@ -587,7 +587,9 @@ def screen_scale(install):
             if "--fullscreen" not in args:
                 check(game.geometry() == (harness.LOGICAL_W * scale, harness.LOGICAL_H * scale),
                       "%s: the window is %dx%d" % ((screen,) + game.geometry()))
-            print("%s %s: scale %d" % (screen, " ".join(args) or "(windowed)", scale))
+            print("%s %s%s: scale %d" % (screen, " ".join(args) or "(windowed)",
+                                          "" if launcher == install.launcher else
+                                          ", no vrnh-screen", scale))
             e2e.leave_menu(game)
         finally:
             ctx.close()
@@ -626,24 +628,23 @@ def play_levels(install):
             (e2e.FRONT, x, 3, "EAST", 1) for x in range(2, 6)]
         for key, x, y, facing, motion in route:
             e2e.scene_step(game, key, e2e.team(x, y, facing, motion))
-        game.mark()
-        game.key(e2e.FRONT)
-        game.next_line("team: ", e2e.team(3, 1, "WEST", 1))
-        game.next_line("map: ", r"map: #1 'the cellar' \(5, 5\)")
-        game.wait_line(e2e.SCENE)
-        # Down the west side of the cellar into the pit, which drops the
-        # party into the gatehouse's corridor, still facing south.
+        def change_level(arrival, level):
+            game.mark()
+            game.key(e2e.FRONT)
+            game.next_line("team: ", arrival)
+            game.next_line("map: ", level)
+            game.wait_line(e2e.SCENE)
+
+        change_level(e2e.team(3, 1, "WEST", 1), r"map: #1 'the cellar' \(5, 5\)")
+        # Down the east side of the cellar and west into the pit, which
+        # drops the party into the gatehouse's corridor, still facing west.
         for key, x, y, facing, motion in [(e2e.TURN_LEFT, 3, 1, "SOUTH", 1),
                                           (e2e.FRONT, 3, 2, "SOUTH", 1),
                                           (e2e.FRONT, 3, 3, "SOUTH", 1),
                                           (e2e.TURN_RIGHT, 3, 3, "WEST", 1),
                                           (e2e.FRONT, 2, 3, "WEST", 1)]:
             e2e.scene_step(game, key, e2e.team(x, y, facing, motion))
-        game.mark()
-        game.key(e2e.FRONT)
-        game.next_line("team: ", e2e.team(5, 3, "WEST", 1))
-        game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
-        game.wait_line(e2e.SCENE)
+        change_level(e2e.team(5, 3, "WEST", 1), r"map: #0 'the gatehouse' \(7, 5\)")
         game.mark()
         game.key("Escape")
         game.wait_line(r"^redrawed MENU$")
