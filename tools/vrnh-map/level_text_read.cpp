@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "level_text_reader.h"
@@ -122,15 +123,15 @@ static bool all_signs(text_span word) {
 // once, and its squares count as unknown, so that the records of the
 // other rows are read where they belong.
 static size_t grid_width(text_reader *r) {
+    std::map<size_t, size_t> rows_of_length;
+    for (const std::string &row : r->rows) {
+        rows_of_length[row.size()]++;
+    }
     size_t width = 0, most = 0;
-    for (const std::string &candidate : r->rows) {
-        size_t count = 0;
-        for (const std::string &row : r->rows) {
-            count += row.size() == candidate.size() ? 1 : 0;
-        }
-        if (count > most) {
-            most = count;
-            width = candidate.size();
+    for (const std::string &row : r->rows) {
+        if (rows_of_length[row.size()] > most) {
+            most = rows_of_length[row.size()];
+            width = row.size();
         }
     }
     for (size_t y = 0; y < r->rows.size(); y++) {
@@ -155,6 +156,15 @@ static bool grid_finish(text_reader *r, int end_line) {
     }
     uint64_t width = grid_width(r);
     uint64_t squares = width * (uint64_t)r->rows.size();
+    uint64_t written = 0;
+    for (const std::string &row : r->rows) {
+        written += row.size();
+    }
+    if (squares > 2 * written + 64) {
+        // Rows so unlike that filling them out would hold far more squares
+        // than the text has signs: what they say is reported, no more.
+        return false;
+    }
     if (width == 0 || width > INT32_MAX || r->rows.size() > INT32_MAX || squares > INT32_MAX) {
         text_add_error(r, end_line, 1, "the grid is larger than a level file can hold");
         return false;
