@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A level maker's mistakes, one per text, through the real level tool:
 `check` flags each, `import` refuses each (and writes nothing), both say
-it first where it was made, and one mistake gives one line; `--force`
-writes a level that reads but has problems. The pair they are made in
-checks clean and imports.
+it first where it was made, and one mistake gives one line; a text that
+cannot be read is all check's report is about; `--force` writes a level
+that reads but has problems. The pair they are made in checks clean and
+imports.
 
     level_faults.py --tool vrnh-map --work DIR [--table]
 
@@ -178,6 +179,10 @@ def main():
         pair = ["level0.txt", "level1.txt"]
         status, checked = run([tool, "check"] + pair, folder)
         expect(status == 1, "%s: check passed:\n%s" % (name, "\n".join(checked)))
+        # A file that cannot be read is what the report is about: nothing of
+        # the sound one, which only leads to it or is reached from it.
+        expect(reads or not any(line.startswith(pair[other]) for line in checked),
+               "%s: check spoke of the sound file:\n%s" % (name, "\n".join(checked)))
 
         # Imported where the game reads it, with the other level beside.
         maps = os.path.join(folder, "maps")
