@@ -452,6 +452,8 @@ class Chords : public PumpedSession {
     }
 };
 
+using ChordsDeath = Chords;
+
 } // namespace
 
 TEST_F(Chords, ShiftHeldAroundEscapeInTheMenuDoesNothingAndTheCreditsLastTheirTime) {
@@ -561,4 +563,24 @@ TEST_F(Chords, ABurstOfTapsOverThePumpsActsOnceEachInOrder) {
     passes((int)expected.size() + 4);
     EXPECT_EQ(keys_taken(out), expected) << "seed " << seed;
     EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
+}
+
+// Taps faster than the passes wait their turn, more of them than SDL's
+// own queue holds; a close that comes behind them ends the game at once.
+TEST_F(ChordsDeath, ACloseBehindTapsNotYetHandedOnEndsAtOnce) {
+    EXPECT_EXIT_WITH_OUTPUT(
+        {
+            start_game();
+            for (int pump = 0; pump < 3; pump++) {
+                for (int tap = 0; tap < 50; tap++) {
+                    window_system_hold_key_tap(SDLK_KP4);
+                }
+                passes(1);
+            }
+            window_system_hold_close();
+            passes(1);
+            fprintf(stderr, "the close waited\n");
+            _exit(3);
+        },
+        0, "");
 }
