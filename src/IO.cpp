@@ -1,7 +1,7 @@
 // Keyboard and mouse state, fed one record at a time as the events are
 // taken from SDL's queue, and the key and box tests the screens ask. The
 // tests answer from the press being handled, never from SDL's key-state
-// table, which the game only reads through SDL: a key test that matches
+// table, which the game neither reads nor writes: a key test that matches
 // takes the press, so one press answers one test.
 #include "IO.h"
 
@@ -194,11 +194,11 @@ static void buttons_let_go() {
     mouse.buttons = 0;
 }
 
-static void pointer_at(int32_t x, int32_t y) {
+static void pointer_at(int32_t x, int32_t y, int32_t logical_x, int32_t logical_y) {
     mouse.x = x;
     mouse.y = y;
-    pointer_logical_x = logical(x);
-    pointer_logical_y = logical(y);
+    pointer_logical_x = logical_x;
+    pointer_logical_y = logical_y;
 }
 
 void IO_input_deliver(const IO_input *input) {
@@ -215,10 +215,7 @@ void IO_input_deliver(const IO_input *input) {
     case SDL_MOUSEMOTION:
         mouse.old_x = mouse.x;
         mouse.old_y = mouse.y;
-        mouse.x = input->x;
-        mouse.y = input->y;
-        pointer_logical_x = input->logical_x;
-        pointer_logical_y = input->logical_y;
+        pointer_at(input->x, input->y, input->logical_x, input->logical_y);
         mouse.buttons = (uint8_t)input->held;
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -386,7 +383,7 @@ void IO_mouse_init() {
     int x = 0;
     int y = 0;
     mouse.buttons = SDL_GetMouseState(&x, &y);
-    pointer_at(x, y);
+    pointer_at(x, y, logical(x), logical(y));
     mouse.old_buttons = 0;
     // No press yet: no box holds it.
     mouse.button_x = -1;

@@ -53,8 +53,8 @@ void IO_init();
 void IO_reset();
 
 // Takes the next event from SDL's queue (pumping first) as its record;
-// false when the queue is empty. Every event the game reads goes through
-// here.
+// false when the queue is empty. Every event the game acts on comes
+// through here; the flushes only drop events.
 bool IO_input_take(IO_input *input);
 // The same for the next window close or activation change only, past any
 // input queued before it.

@@ -1271,6 +1271,108 @@ for _longest in (10, 25):
     case("keypad_burst_%dms" % _longest)(keypad_burst(_longest))
 
 
+# Shift held around a key, split over the X server's events in four ways:
+# all in one moment, held over a pass, each in a pass of its own, and
+# Shift let go before the key. Offsets in ms.
+SHIFT_SPLITS = [
+    [(0, "down", "Shift_L"), (0, "down", None), (0, "up", None), (0, "up", "Shift_L")],
+    [(0, "down", "Shift_L"), (5, "down", None), (60, "up", None), (65, "up", "Shift_L")],
+    [(0, "down", "Shift_L"), (80, "down", None), (160, "up", None), (240, "up", "Shift_L")],
+    [(0, "down", "Shift_L"), (3, "down", None), (8, "up", "Shift_L"), (70, "up", None)],
+]
+
+
+def with_shift(keys, spacing=350):
+    """A schedule of each key with Shift held around it, in every split."""
+    schedule, at = [], 50.0
+    for key in keys:
+        for split in SHIFT_SPLITS:
+            schedule += [(at + offset, kind, name or key) for offset, kind, name in split]
+            at += spacing
+    return schedule
+
+
+def tap_at(key, at=0.0, hold=30.0):
+    return [(at, "down", key), (at + hold, "up", key)]
+
+
+@case("shift_held_around_keys")
+def shift_held_around_keys(ctx):
+    """Shift held around Escape in the menu and around every key of the
+    maze, however its events fall into passes: nothing happens, and no key
+    is taken. Num Lock on stops the keypad keys but not the on-screen
+    keypad. Then Shift+Escape and Escape: the credits last their whole
+    time, the refused press cut nothing short."""
+    game = ctx.start(["--nosound"], hall(ctx))
+    game.wait_line(r"showing logo\.\.$")
+    game.key("space")
+    game.wait_line(MENU_UP)
+    game.wait_line(r"^redrawed MENU$")
+    mark = game.mark()
+    game.keys_at(with_shift(["Escape"]))
+    time.sleep(0.3)
+    check(not game.saw(r"\[module=menu\] starting module reset", mark), "Shift+Escape quit")
+
+    game.keys_at(tap_at("Return"))
+    game.wait_line(MAZE_UP)
+    game.wait_line(SCENE)
+    x, y, facing = HALL_START
+    mark = game.mark()
+    game.keys_at(with_shift(sorted(MAZE_KEYS) + ["Escape"]))
+    game.keys_at(tap_at("Num_Lock") + [(100 + 100 * i, kind, key)
+                                       for i, key in enumerate(sorted(MAZE_KEYS))
+                                       for kind in ("down", "up")])
+    time.sleep(0.3)
+    bx, by = KEYPAD_BOXES[FRONT]
+    game.click(bx, by)
+    game.next_line("team: ", team(x, y - 1, facing, 1))
+    game.keys_at(tap_at("Num_Lock") + tap_at(FRONT, 100))
+    game.wait_line(r"^" + team(x, y - 2, facing, 1) + "$")
+    check(keys_taken(game, mark) == [(MAZE_KEYS[FRONT][0], 0)],
+          "keys taken: %s" % keys_taken(game, mark))
+
+    game.keys_at(tap_at("Escape"))
+    game.wait_line(r"^redrawed MENU$")
+    mark = game.mark()
+    game.keys_at(with_shift(["Escape"])[4:8] + tap_at("Escape", 300))
+    shown, _ = game.wait_line(r"\[module=credits\] displaying credits\.\.$")
+    done, _ = game.wait_line(r"\[module=credits\] credits displayed$", 15)
+    check(keys_taken(game, mark) == [(27, 0)], "keys taken: %s" % keys_taken(game, mark))
+    check(done - shown >= 6.4, "the credits lasted %.2f s" % (done - shown))
+    check(not game.saw("aborted", mark), "the credits were cut short")
+    ended_cleanly(game, game.wait_exit(), credits=True)
+
+
+@case("two_keys_at_once")
+def two_keys_at_once(ctx):
+    """Two keypad keys pressed together, within one pass at two passes a
+    second, let go at once or held over passes: each acts once, in the
+    order pressed. A key held past the server's key repeat acts once."""
+    game = start_hall(ctx, ["--fps", "2"])
+    walk = []
+    chords = [(TURN_LEFT, BACK, 0, 20), (BACK, TURN_LEFT, 4, 20), (RIGHT, FRONT, 9, 20),
+              (TURN_LEFT, BACK, 0, 1200), (BACK, TURN_RIGHT, 4, 1200), (LEFT, FRONT, 9, 1200)]
+    for first, second, apart, hold in chords:
+        label = "%s and %s held %d ms" % (first, second, hold)
+        mark = game.mark()
+        game.keys_at([(0, "down", first), (apart, "down", second),
+                      (apart + hold, "up", first), (apart + hold + 5, "up", second)])
+        walk += [first, second]
+        taken = settle(game, mark, 2, 5)
+        check(taken == [(MAZE_KEYS[first][0], 0), (MAZE_KEYS[second][0], 0)],
+              "%s: keys taken %s" % (label, taken))
+        game.wait_line(SCENE)
+        check_place(game, mark, walked(walk), label)
+    mark = game.mark()
+    game.keys_at(tap_at(TURN_RIGHT, hold=1500))
+    walk.append(TURN_RIGHT)
+    taken = settle(game, mark, 2, 3)
+    check(taken == [(MAZE_KEYS[TURN_RIGHT][0], 0)], "a held key: keys taken %s" % taken)
+    check_place(game, mark, walked(walk), "a held key")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
 @case("stop_signals")
 def stop_signals(ctx):
     """A hang-up (a closed terminal), a quit or an interrupt ends the game
