@@ -565,16 +565,38 @@ TEST_F(Chords, ABurstOfTapsOverThePumpsActsOnceEachInOrder) {
     EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
 }
 
-// Taps faster than the passes wait their turn, more of them than SDL's
-// own queue holds; a close that comes behind them ends the game at once.
+// Taps far faster than the passes, more than the game keeps for the
+// screens: what does not fit waits in SDL's own queue, and a close that
+// comes behind it all still ends the game at once.
+const int flood_pumps = 5;
+const int flood_taps = 60; // a pump's 120 events fit in SDL's queue
+
+void hold_flood(int pump) {
+    for (int tap = 0; tap < flood_taps; tap++) {
+        window_system_hold_key_tap((pump + tap) % 2 ? SDLK_KP4 : SDLK_KP6);
+    }
+}
+
+TEST_F(Chords, TapsBeyondWhatIsHeldWaitTheirTurnAndNoneIsLost) {
+    start_game();
+    std::vector<int> expected;
+    for (int pump = 0; pump < flood_pumps; pump++) {
+        hold_flood(pump);
+        for (int tap = 0; tap < flood_taps; tap++) {
+            expected.push_back((pump + tap) % 2 ? SDLK_KP4 : SDLK_KP6);
+        }
+        passes(1);
+    }
+    passes(flood_pumps * flood_taps);
+    EXPECT_EQ(keys_taken(out), expected);
+}
+
 TEST_F(ChordsDeath, ACloseBehindTapsNotYetHandedOnEndsAtOnce) {
     EXPECT_EXIT_WITH_OUTPUT(
         {
             start_game();
-            for (int pump = 0; pump < 3; pump++) {
-                for (int tap = 0; tap < 50; tap++) {
-                    window_system_hold_key_tap(SDLK_KP4);
-                }
+            for (int pump = 0; pump < flood_pumps; pump++) {
+                hold_flood(pump);
                 passes(1);
             }
             window_system_hold_close();
