@@ -1300,8 +1300,8 @@ def tap_at(key, at=0.0, hold=30.0):
 def shift_held_around_keys(ctx):
     """Shift held around Escape in the menu and around every key of the
     maze, however its events fall into passes: nothing happens, and no key
-    is taken. Num Lock on stops the keypad keys but not the on-screen
-    keypad. Then Shift+Escape and Escape: the credits last their whole
+    is taken. Num Lock or Caps Lock on stops the keypad keys but not the
+    on-screen keypad. Then Shift+Escape and Escape: the credits last their whole
     time, the refused press cut nothing short."""
     game = ctx.start(["--nosound"], hall(ctx))
     game.wait_line(r"showing logo\.\.$")
@@ -1319,15 +1319,18 @@ def shift_held_around_keys(ctx):
     x, y, facing = HALL_START
     mark = game.mark()
     game.keys_at(with_shift(sorted(MAZE_KEYS) + ["Escape"]))
-    game.keys_at(tap_at("Num_Lock") + [(100 + 100 * i, kind, key)
-                                       for i, key in enumerate(sorted(MAZE_KEYS))
-                                       for kind in ("down", "up")])
-    time.sleep(0.3)
     bx, by = KEYPAD_BOXES[FRONT]
-    game.click(bx, by)
-    game.next_line("team: ", team(x, y - 1, facing, 1))
-    game.keys_at(tap_at("Num_Lock") + tap_at(FRONT, 100))
-    game.wait_line(r"^" + team(x, y - 2, facing, 1) + "$")
+    for lock in ("Num_Lock", "Caps_Lock"):
+        game.keys_at(tap_at(lock) + [(100 + 100 * i + 40 * (kind == "up"), kind, key)
+                                     for i, key in enumerate(sorted(MAZE_KEYS))
+                                     for kind in ("down", "up")])
+        time.sleep(0.3)
+        game.click(bx, by)
+        y -= 1
+        game.wait_line(r"^" + team(x, y, facing, 1) + "$")
+        game.keys_at(tap_at(lock))
+    game.keys_at(tap_at(FRONT))
+    game.wait_line(r"^" + team(x, y - 1, facing, 1) + "$")
     check(keys_taken(game, mark) == [(MAZE_KEYS[FRONT][0], 0)],
           "keys taken: %s" % keys_taken(game, mark))
 
