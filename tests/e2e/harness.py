@@ -72,17 +72,19 @@ def run_case(name, run):
 
 class Xvfb:
     """A private X server, 24 bits deep, on a display it picks itself
-    (-displayfd), so that two servers never race for one number."""
+    (-displayfd), so that two servers never race for one number; its
+    screen `screen` pixels ("WIDTHxHEIGHT")."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x1024"):
         self.process = None
         self.display = None
+        self.screen = screen
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
                  "-noreset", "-nolisten", "tcp"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         finally:
