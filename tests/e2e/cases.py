@@ -1147,7 +1147,10 @@ def hall(ctx):
     with open(text, "w") as f:
         f.write('name "the hall"\nlevel 0\nstart %d %d %s\n\ngrid\n%s\nend\n' % (
             HALL_START + ("\n".join(rows),)))
-    import_level(ctx, text, work.file("data/maps/level0.map"))
+    result = subprocess.run([ctx.options.map_tool, "import", text, "-o",
+                             work.file("data/maps/level0.map")],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    check(result.returncode == 0, "import of the hall failed:\n%s" % result.stdout.decode())
     return work
 
 
