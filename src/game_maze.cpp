@@ -137,7 +137,7 @@ static bool maze_apply(character_motion motion) {
     }
 }
 
-void maze_event_handler(const SDL_Event *IO_event) {
+void maze_event_handler(const IO_input *IO_event) {
     character_motion motion = CMOTION_STANDING;
     if (IO_event != NULL) {
         switch (IO_event->type) {

@@ -1,7 +1,8 @@
 """Runs the built game as a player would: in a real X server (Xvfb), with
-real input events (xdotool), from a scratch working directory holding data/
-and saves/. Waits for the game's own log lines instead of sleeping, and
-reads pictures through the game's own F12 screenshots."""
+real input events (xdotool, or x_keys for keys at exact times), from a
+scratch working directory holding data/ and saves/. Waits for the game's
+own log lines instead of sleeping, and reads pictures through the game's
+own F12 screenshots."""
 
 import os
 import re
@@ -330,6 +331,25 @@ class Game:
         and release usually reach the game in one pass."""
         self.focus()
         self.xdotool("key", *names)
+
+    def keys_at(self, schedule):
+        """Sends `schedule`, a list of (milliseconds from now, "down" or "up",
+        keysym name) in time order, through the X server's test extension at
+        those times (x_keys): unlike xdotool, nothing is pressed or released
+        around the keys. Returns how late the latest event went out, in ms."""
+        if self.window is None:
+            self.find_window()
+        text = "".join("%.3f %s %s\n" % event for event in schedule)
+        last = schedule[-1][0] / 1000.0 if schedule else 0
+        result = subprocess.run([self.tools.x_keys, self.window], input=text.encode(),
+                                env=self.environment, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=last + 30)
+        report = result.stderr.decode()
+        check(result.returncode == 0, "x_keys failed: %s" % report)
+        self.focused = True
+        match = re.search(r"the latest ([0-9.]+) ms late", report)
+        check(match is not None, "x_keys said %r" % report)
+        return float(match.group(1))
 
     def quick_click(self, x, y, button=1):
         """A click with no pause between press and release, at window pixel
