@@ -1237,6 +1237,85 @@ def stale_lock_taken_over(ctx):
                 os.remove(harness.LOCK_FILE)
 
 
+def start_together(ctx, count, args, work):
+    """`count` copies of the game under the dummy driver, forked first and
+    let go at one instant; each is (pid, path of its standard error)."""
+    go_read, go_write = os.pipe()
+    copies = []
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    environment.pop("DISPLAY", None)
+    for index in range(count):
+        err_path = os.path.join(work.path, "copy%d.err" % index)
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(go_write)
+                os.read(go_read, 1)
+                os.chdir(work.path)
+                null = os.open(os.devnull, os.O_RDWR)
+                err = os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                os.dup2(null, 0)
+                os.dup2(null, 1)
+                os.dup2(err, 2)
+                os.execve(ctx.binary, [ctx.binary] + list(args), environment)
+            finally:
+                os._exit(127)
+        copies.append((pid, err_path))
+    os.close(go_read)
+    os.close(go_write)
+    return copies
+
+
+def lock_pairs(ctx, pairs):
+    """Pairs of copies started at one instant, every other pair over a
+    stale lock: one of each pair runs, the other names it and leaves it its
+    lock, which goes only when the one that wrote it ends."""
+    work = ctx.workdir()
+    for pair in range(pairs):
+        stale = pair % 2 == 1
+        if stale:
+            with open(harness.LOCK_FILE, "w") as f:
+                f.write("%d\n" % harness.dead_pid())
+        copies = start_together(ctx, 2, ["--skip-intro", "--nosound"], work)
+        ended = {}
+        try:
+            deadline = time.time() + 20
+            while not ended and time.time() < deadline:
+                for pid, _ in copies:
+                    done, status = os.waitpid(pid, os.WNOHANG)
+                    if done:
+                        ended[pid] = os.waitstatus_to_exitcode(status)
+                time.sleep(0.005)
+            check(len(ended) == 1, "pair %d: %d of 2 copies ended at once" % (pair, len(ended)))
+            (loser, loser_status), = ended.items()
+            winner = [pid for pid, _ in copies if pid != loser][0]
+            with open(dict(copies)[loser]) as f:
+                said = f.read()
+            check(loser_status == 255 and said == "vrnh is already running (pid %d). Kill "
+                  "process or remove %s.\n" % (winner, harness.LOCK_FILE),
+                  "pair %d%s: the second copy ended with %d: %r" % (
+                      pair, " (stale lock)" if stale else "", loser_status, said))
+            check(harness.lock_content() == "%d\n" % winner,
+                  "pair %d: the lock holds %r, not the running copy %d" % (
+                      pair, harness.lock_content(), winner))
+            os.kill(winner, signal.SIGTERM)
+            _, status = os.waitpid(winner, 0)
+            ended[winner] = os.waitstatus_to_exitcode(status)
+            check(ended[winner] == 0, "pair %d: the running copy ended with %d" % (
+                pair, ended[winner]))
+            check(harness.lock_content() is None, "pair %d: the lock was left behind" % pair)
+        finally:
+            for pid, _ in copies:
+                if pid not in ended:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+
+
+@case("copies_started_together")
+def copies_started_together(ctx):
+    lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
+
+
 # ------------------------------------------------------- damaged data files
 
 def truncate(path, size):
