@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -292,6 +293,91 @@ void core_prefer_exact_pixels() {
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
 }
 
+// ------------------------------------------------------------------- SDL
+
+// SDL's video drivers that show the player no window. The classic SDL 1.2
+// falls back to its text-mode drivers (aalib, caca), which draw the frames
+// as letters into the terminal, and SDL 2 under sdl12-compat to its
+// offscreen one, which draws nowhere: either way the game would run
+// unseen, holding the lock, and never end. SDL comes to them only when no
+// display answered, so the game then stops as on a failed start of SDL,
+// unless the player named a driver. (The dummy drivers are never taken
+// unless named.)
+static const char *const CORE_WINDOWLESS_DRIVERS[] = {"aalib", "caca", "offscreen", NULL};
+
+static const char *core_windowless_driver() {
+    char name[64] = "";
+    if (SDL_VideoDriverName(name, sizeof name) == NULL) {
+        return NULL;
+    }
+    for (const char *const *driver = CORE_WINDOWLESS_DRIVERS; *driver != NULL; driver++) {
+        if (strcmp(name, *driver) == 0) {
+            return *driver;
+        }
+    }
+    return NULL;
+}
+
+[[noreturn]] static void core_sdl_failed(int result, const char *reason, const char *refused) {
+    fprintf(stderr, "SDL init error %d\n", result);
+    if (refused != NULL) {
+        fprintf(stderr, "SDL: %s (its %s video driver shows no window: SDL_VIDEODRIVER=%s asks for it)\n",
+                reason[0] != '\0' ? reason : "no display", refused, refused);
+    } else if (reason[0] != '\0') {
+        fprintf(stderr, "SDL: %s\n", reason);
+    }
+    SDL_Quit();
+    lock_release();
+    exit(-1);
+}
+
+// Sets or removes an environment variable; `value` NULL removes it.
+static void core_set_environment(const char *name, const char *value) {
+    if (value != NULL) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+// SDL_Init, or the end of the process with SDL's reason on standard error
+// and no lock left behind.
+static void core_start_sdl(Uint32 subsystems) {
+    const char *asked = getenv("SDL_VIDEODRIVER");
+    const bool driver_named = asked != NULL && asked[0] != '\0';
+    // Should SDL fall back to its text-mode driver, that draws into nothing
+    // while it is refused: not into the player's terminal.
+    const char *caca_driver = getenv("CACA_DRIVER");
+    std::string kept_caca_driver = caca_driver != NULL ? caca_driver : "";
+    if (!driver_named) {
+        setenv("CACA_DRIVER", "null", 1);
+    }
+    int result = SDL_Init(subsystems);
+    // SDL's reason, before any other call of SDL's replaces it.
+    std::string reason = result < 0 ? SDL_GetError() : "";
+    const char *refused = result == 0 && !driver_named ? core_windowless_driver() : NULL;
+    if (refused != NULL) {
+        // What SDL says of the window system a display is asked of.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        reason = result < 0 ? SDL_GetError() : "";
+        unsetenv("SDL_VIDEODRIVER");
+        if (result == 0) {
+            // The display answered after all.
+            refused = NULL;
+        } else {
+            result = -1;
+        }
+    }
+    if (!driver_named) {
+        core_set_environment("CACA_DRIVER", caca_driver != NULL ? kept_caca_driver.c_str() : NULL);
+    }
+    if (result < 0) {
+        core_sdl_failed(result, reason.c_str(), refused);
+    }
+}
+
 // ------------------------------------------------------ start-up, teardown
 
 // Set while SDL is up and the teardown has not begun: every end of the
@@ -332,12 +418,7 @@ void core_init() {
         subsystems |= SDL_INIT_AUDIO;
     }
     core_prefer_exact_pixels();
-    int result = SDL_Init(subsystems);
-    if (result < 0) {
-        fprintf(stderr, "SDL init error %d\n", result);
-        lock_release();
-        exit(-1);
-    }
+    core_start_sdl(subsystems);
     // The game's timers are polled from the main loop on SDL_GetTicks, which
     // runs without the timer subsystem. That subsystem's thread, never used,
     // wakes every millisecond: stopped again, an idle game costs next to

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -332,14 +333,46 @@ TEST_F(Lock, AMissingLockDirectoryStopsTheStartUp) {
     EXPECT_EQ(run.err, "Cannot access " + missing);
 }
 
-TEST_F(Lock, AFailedSdlStartRemovesTheLock) {
-    child_run run = run_child([] {
-        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-        core_init();
-    });
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, "SDL init error -1\n");
-    EXPECT_FALSE(path_exists(lock));
+// A failed start of SDL ends with SDL's reason. Without a display, SDL
+// falls back to a driver that shows no window (the classic library's
+// text-mode one, SDL 2's offscreen one): refused the same way, unless the
+// player named the driver (as every test here names SDL's dummy one).
+TEST_F(Lock, AFailedSdlStartEndsWithSdlsReasonAndRemovesTheLock) {
+    struct Case {
+        const char *what;
+        const char *driver; // NULL: none named
+        const char *said;   // part of the line after "SDL: "
+    } cases[] = {
+        {"a driver that does not exist", "no-such-driver", ""},
+        {"no display", NULL, "video driver shows no window: SDL_VIDEODRIVER="},
+        {"a display nobody answers", NULL, "video driver shows no window: SDL_VIDEODRIVER="},
+    };
+    for (const Case &c : cases) {
+        const bool answerless = strcmp(c.what, "a display nobody answers") == 0;
+        child_run run = run_child([&] {
+            app_options.nosound = 1;
+            unsetenv("WAYLAND_DISPLAY");
+            if (c.driver != NULL) {
+                setenv("SDL_VIDEODRIVER", c.driver, 1);
+            } else {
+                unsetenv("SDL_VIDEODRIVER");
+            }
+            if (answerless) {
+                setenv("DISPLAY", ":77", 1);
+            } else {
+                unsetenv("DISPLAY");
+            }
+            core_init();
+        });
+        EXPECT_EQ(run.status, 255) << c.what;
+        const size_t at = run.err.find("SDL init error -1\nSDL: ");
+        ASSERT_NE(at, std::string::npos) << c.what << ": " << run.err;
+        const std::string reason = run.err.substr(at + 23);
+        EXPECT_GT(reason.size(), 1u) << c.what;
+        EXPECT_EQ(reason.back(), '\n') << c.what;
+        EXPECT_TRUE(contains(reason, c.said)) << c.what << ": " << reason;
+        EXPECT_FALSE(path_exists(lock)) << c.what;
+    }
 }
 
 // Every end after start-up tears down once and leaves no lock behind.

@@ -1194,6 +1194,26 @@ def x_server_gone(ctx):
           "%s left behind (status %d)" % (harness.LOCK_FILE, status))
 
 
+@case("no_display")
+def no_display(ctx):
+    """Without a display SDL would fall back to a driver that shows no
+    window (text in the terminal, or nothing): the game ends at once as a
+    failed start of SDL does, with SDL's reason."""
+    work = ctx.workdir()
+
+    def run(changes, label):
+        environment = harness.changed_environment(os.environ, changes)
+        environment["SDL_AUDIODRIVER"] = "dummy"
+        started = time.time()
+        result = subprocess.run([ctx.binary, "--skip-intro", "--nosound"], cwd=work.path,
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        harness.check_no_window_end(label, result.returncode, result.stderr,
+                                    time.time() - started)
+        check(b"\x1b[" not in result.stdout, "%s: escape codes on standard output" % label)
+    harness.without_display(run)
+
+
 # ---------------------------------------------------------------- the lock
 
 @case("second_copy_refused")
