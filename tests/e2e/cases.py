@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1467,6 +1468,77 @@ def imported_level(ctx):
     game.wait_line(SCENE)
     game.wait_line(SCENE)
     check_view(ctx, game, shot(ctx, game, "cellar"), texts[1], 3, 1, "WEST", 1)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ----------------------------------------------- squares without their record
+
+# The kinds of square that need a record, each with a record of another
+# kind that a file may give it instead (its fields all 0).
+RECORD_KINDS = [(2, "magical wall", 3, 11), (3, "door", 1, 7), (4, "stairs", 6, 8),
+                (6, "pit", 4, 6)]
+
+
+def square_level(kind, record):
+    """A level file of 5 by 3 squares: the party at (1,1) facing east, the
+    square (2,1) of `kind`, walls around. `record` is the square's entry
+    in the element block: its presence flag and what follows."""
+    def value(number):
+        return struct.pack("<i", number)
+    tiles = [1] * 15
+    tiles[6], tiles[8] = 0, 0
+    tiles[7] = kind
+    name = b"one square"
+    data = value(len(name)) + name + b"".join(value(v) for v in (0, 5, 3, 1, 1, 1))
+    data += b"".join(value(t) for t in tiles)
+    for index in range(15):
+        data += record if index == 7 else value(0)
+    return data + value(0)
+
+
+@case("squares_without_their_record")
+def squares_without_their_record(ctx):
+    """Each kind of square that needs a record, once without it and once
+    with a record of another kind: the level loads, the party walking onto
+    the square is stopped as by a wall and the square is named, the game
+    goes on; the level tool's check names the same square."""
+    work = ctx.workdir()
+    level0 = work.file("data/maps/level0.map")
+    level1 = work.file("data/maps/level1.map")
+    game = start_menu(ctx, work=work)
+    for kind, what, other, fields in RECORD_KINDS:
+        for label, record in (("without its record", struct.pack("<i", 0)),
+                              ("with a record of kind %d" % other,
+                               struct.pack("<%di" % (2 + fields), 1, other, *[0] * fields))):
+            with open(level0, "wb") as f:
+                f.write(square_level(kind, record))
+            checked = subprocess.run([ctx.options.map_tool, "check", level0, level1],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            report = checked.stdout.decode()
+            check(checked.returncode == 1 and
+                  "%s (2,1): %s without its record\n" % (level0, what) in report,
+                  "%s %s: check said\n%s" % (what, label, report))
+            if label != "without its record":
+                check("%s (2,1): unexpected map element type, map file may be damaged\n" % level0
+                      in report, "%s %s: check said\n%s" % (what, label, report))
+            game.mark()
+            game.key("Return")
+            game.wait_line(MAZE_UP)
+            game.next_line("team: ", team(1, 1, "EAST", 0))
+            game.next_line("map: ", r"map: #0 'one square' \(5, 3\)")
+            game.wait_line(SCENE)
+            if kind == 3:
+                ctx.keep(game.screenshot(), "door-" + label.replace(" ", "-"))
+            mark = game.mark()
+            scene_step(game, FRONT, team(1, 1, "EAST", 0))
+            check(game.saw(r"^vrnh:ERROR \[module=game.maze\] undefined %s element in map 0 at "
+                           r"\(2,1\)$" % what, mark), "%s %s: no message" % (what, label))
+            check(game.saw(r"collision!$", mark), "%s %s: no collision" % (what, label))
+            scene_step(game, TURN_LEFT, team(1, 1, "NORTH", 0))
+            check(not game.saw(FATAL), "%s %s: a fatal stop" % (what, label))
+            game.key("Escape")
+            game.wait_line(r"^redrawed MENU$")
     game.close_window()
     ended_cleanly(game, game.wait_exit())
 
