@@ -352,6 +352,7 @@ static void core_start_sdl(Uint32 subsystems) {
     if (!driver_named) {
         setenv("CACA_DRIVER", "null", 1);
     }
+    gfx_watch_window_errors();
     int result = SDL_Init(subsystems);
     // SDL's reason, before any other call of SDL's replaces it.
     std::string reason = result < 0 ? SDL_GetError() : "";

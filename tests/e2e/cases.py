@@ -1029,6 +1029,32 @@ for _scale in range(1, 5):
     case("close_at_once_scale_%d" % _scale)(close_at_once(_scale))
 
 
+@case("window_destroyed")
+def window_destroyed(ctx):
+    """A window destroyed by another client ends the game as a close does,
+    from the intro's wait, the menu and the maze, in a window and in full
+    screen."""
+    for where, args in (("intro", ["--nosound"]), ("menu", []), ("maze", []),
+                        ("full-screen menu", ["--fullscreen"])):
+        if where == "intro":
+            game = ctx.start(args)
+            game.wait_line(r"showing logo\.\.$")
+        else:
+            game = start_menu(ctx, args)
+        if where == "maze":
+            enter_game(game)
+        mark = game.mark()
+        game.destroy_window()
+        status = game.wait_exit()
+        check(status == 0, "%s: status %d; output:\n%s" % (where, status, game.output()[-2000:]))
+        check(game.saw(r"\[module=video\] the window was destroyed by another program$", mark),
+              "%s: no line for the destruction" % where)
+        check(not game.saw(FATAL) and not game.saw(r"^vrnh:ERROR", mark),
+              "%s: an error:\n%s" % (where, game.output()[-2000:]))
+        check(not harness.lock_held_by(game.pid), "%s: %s left behind" % (where,
+                                                                         harness.LOCK_FILE))
+
+
 @case("close_or_iconify_after_a_key_cuts_the_logo")
 def close_or_iconify_after_a_key_cuts_the_logo(ctx):
     """100 ms after a key cut the logo short, the intro's input flush is

@@ -406,6 +406,14 @@ class Game:
                                 timeout=20)
         check(result.returncode == 0, "wm_delete failed")
 
+    def destroy_window(self):
+        """Another client destroys the window outright (XDestroyWindow)."""
+        if self.window is None:
+            self.find_window()
+        result = subprocess.run([self.tools.wm_delete, "--destroy", self.window],
+                                env=self.environment, timeout=20)
+        check(result.returncode == 0, "wm_delete --destroy failed")
+
     def capture(self, whole_screen=False):
         """What the X server shows of the window (or of the whole screen),
         read back from it: what a player sees, after the library presented
