@@ -1832,8 +1832,9 @@ exit $status
 @case("hostile_files_tool")
 def hostile_files_tool(ctx):
     """The level tool on the same files: each ends with its message within a
-    second, with little memory on an 8 GiB file, and build-default neither
-    writes through a link nor reports a failed write as done."""
+    second, with little memory on an 8 GiB file, and neither build-default
+    nor render writes through a link or into a FIFO, nor reports a failed
+    write as done."""
     tool = os.path.join(os.path.dirname(ctx.binary), "tools", "vrnh-map", "vrnh-map")
     work = ctx.workdir()
     level0 = work.file("data/maps/level0.map")
@@ -1855,6 +1856,9 @@ def hostile_files_tool(ctx):
          r"padded\.map byte 3636: map file padded\.map has 8589930956 bytes"),
         (["build-default", "out"], 1, r"cannot save map to file out/level0\.map: "
          r"not a regular file"),
+        (["render", level0, "-o", "out/level0.map"], 1,
+         r"cannot write 'out/level0\.map': not a regular file"),
+        (["render", level0, "-o", "fifo.map"], 1, r"cannot write 'fifo\.map': not a regular file"),
     ]
     for args, status, pattern in rows:
         started = time.time()
@@ -1870,7 +1874,7 @@ def hostile_files_tool(ctx):
         check(took < QUICK, "%s took %.2f s" % (label, took))
         check(usage.ru_maxrss < 64 * 1024, "%s: resident peak %d kB" % (label, usage.ru_maxrss))
     with open(work.file("notes")) as f:
-        check(f.read() == "my notes\n", "build-default wrote through the link")
+        check(f.read() == "my notes\n", "build-default or render wrote through the link")
 
 
 def main():
