@@ -321,7 +321,8 @@ static const char *core_windowless_driver() {
 [[noreturn]] static void core_sdl_failed(int result, const char *reason, const char *refused) {
     fprintf(stderr, "SDL init error %d\n", result);
     if (refused != NULL) {
-        fprintf(stderr, "SDL: %s (its %s video driver shows no window: SDL_VIDEODRIVER=%s asks for it)\n",
+        fprintf(stderr,
+                "SDL: %s (its %s video driver shows no window: SDL_VIDEODRIVER=%s asks for it)\n",
                 reason[0] != '\0' ? reason : "no display", refused, refused);
     } else if (reason[0] != '\0') {
         fprintf(stderr, "SDL: %s\n", reason);

@@ -173,8 +173,8 @@ TEST_F(Lock, ContentWithoutAProcessIdCountsAsNoLock) {
 // follows the number on its line, or no line end at all, it names it.
 TEST_F(Lock, TheNumberAtTheStartOfTheFirstLineNamesTheOwner) {
     const std::string pid = std::to_string(getpid());
-    for (std::string content : {"P", "P\n", "Pt\n", " P\n", "+P\n", "P \n", "P\n\n", "P\nmore\n",
-                                "P\n0\n"}) {
+    for (std::string content :
+         {"P", "P\n", "Pt\n", " P\n", "+P\n", "P \n", "P\n\n", "P\nmore\n", "P\n0\n"}) {
         content.replace(content.find('P'), 1, pid);
         write_text(lock, content);
         child_run run = run_child([] { core_init(); });
@@ -290,8 +290,7 @@ TEST_F(Lock, OfCopiesStartedTogetherExactlyOneRuns) {
             int status = 0;
             waitpid(children[i], &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
-            EXPECT_EQ(read_text(errs[i]), "vrnh is already running (pid " +
-                                              std::to_string(winner) +
+            EXPECT_EQ(read_text(errs[i]), "vrnh is already running (pid " + std::to_string(winner) +
                                               "). Kill process or remove " + lock + ".\n");
         }
         // The others' ends left the lock to its owner.
