@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -332,51 +331,48 @@ static const char *core_windowless_driver() {
     exit(-1);
 }
 
-// Sets or removes an environment variable; `value` NULL removes it.
-static void core_set_environment(const char *name, const char *value) {
-    if (value != NULL) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-}
-
 // SDL_Init, or the end of the process with SDL's reason on standard error
 // and no lock left behind.
 static void core_start_sdl(Uint32 subsystems) {
     const char *asked = getenv("SDL_VIDEODRIVER");
     const bool driver_named = asked != NULL && asked[0] != '\0';
     // Should SDL fall back to its text-mode driver, that draws into nothing
-    // while it is refused: not into the player's terminal.
-    const char *caca_driver = getenv("CACA_DRIVER");
-    std::string kept_caca_driver = caca_driver != NULL ? caca_driver : "";
+    // while it is refused: not into the player's terminal. The player's
+    // own setting is put back afterwards.
+    char *caca_driver = util_strdup(getenv("CACA_DRIVER"));
     if (!driver_named) {
         setenv("CACA_DRIVER", "null", 1);
     }
     gfx_watch_window_errors();
     int result = SDL_Init(subsystems);
     // SDL's reason, before any other call of SDL's replaces it.
-    std::string reason = result < 0 ? SDL_GetError() : "";
+    char reason[UTIL_TEXT_SIZE] = "";
+    if (result < 0) {
+        snprintf(reason, sizeof reason, "%s", SDL_GetError());
+    }
     const char *refused = result == 0 && !driver_named ? core_windowless_driver() : NULL;
     if (refused != NULL) {
         // What SDL says of the window system a display is asked of.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        result = SDL_InitSubSystem(SDL_INIT_VIDEO);
-        reason = result < 0 ? SDL_GetError() : "";
+        result = SDL_InitSubSystem(SDL_INIT_VIDEO) < 0 ? -1 : 0;
+        snprintf(reason, sizeof reason, "%s", result < 0 ? SDL_GetError() : "");
         unsetenv("SDL_VIDEODRIVER");
         if (result == 0) {
             // The display answered after all.
             refused = NULL;
-        } else {
-            result = -1;
         }
     }
     if (!driver_named) {
-        core_set_environment("CACA_DRIVER", caca_driver != NULL ? kept_caca_driver.c_str() : NULL);
+        if (caca_driver != NULL) {
+            setenv("CACA_DRIVER", caca_driver, 1);
+        } else {
+            unsetenv("CACA_DRIVER");
+        }
     }
+    xfree(&caca_driver);
     if (result < 0) {
-        core_sdl_failed(result, reason.c_str(), refused);
+        core_sdl_failed(result, reason, refused);
     }
 }
 
