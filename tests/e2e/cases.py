@@ -1459,6 +1459,17 @@ def check_view(ctx, game, picture, text, x, y, facing, board_set):
           "the screenshot at (%d, %d) facing %s differs from render --view" % (x, y, facing))
 
 
+def enter_level(game, map_line):
+    """Return in the menu: a game on a level of data/maps/ whose start is
+    (1, 1) facing east, named by `map_line`."""
+    game.mark()
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    game.next_line("team: ", team(1, 1, "EAST", 0))
+    game.next_line("map: ", map_line)
+    game.wait_line(SCENE)
+
+
 @case("imported_level")
 def imported_level(ctx):
     """The game plays a pair of levels written as texts and imported: the
@@ -1470,12 +1481,7 @@ def imported_level(ctx):
     for n in (0, 1):
         import_level(ctx, texts[n], work.file("data/maps/level%d.map" % n))
     game = start_menu(ctx, work=work)
-    game.mark()
-    game.key("Return")
-    game.wait_line(MAZE_UP)
-    game.next_line("team: ", team(1, 1, "EAST", 0))
-    game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
-    game.wait_line(SCENE)
+    enter_level(game, r"map: #0 'the gatehouse' \(7, 5\)")
     check_view(ctx, game, shot(ctx, game, "gatehouse-start"), texts[0], 1, 1, "EAST", 2)
     route = [(TURN_RIGHT, 1, 1, "SOUTH", 0), (FRONT, 1, 2, "SOUTH", 1),
              (FRONT, 1, 3, "SOUTH", 1), (TURN_LEFT, 1, 3, "EAST", 1)] + [
@@ -1548,12 +1554,7 @@ def squares_without_their_record(ctx):
             if label != "without its record":
                 check("%s (2,1): unexpected map element type, map file may be damaged\n" % level0
                       in report, "%s %s: check said\n%s" % (what, label, report))
-            game.mark()
-            game.key("Return")
-            game.wait_line(MAZE_UP)
-            game.next_line("team: ", team(1, 1, "EAST", 0))
-            game.next_line("map: ", r"map: #0 'one square' \(5, 3\)")
-            game.wait_line(SCENE)
+            enter_level(game, r"map: #0 'one square' \(5, 3\)")
             if kind == 3:
                 ctx.keep(game.screenshot(), "door-" + label.replace(" ", "-"))
             mark = game.mark()
