@@ -1437,10 +1437,12 @@ def damaged_pictures(ctx):
 
 # ------------------------------------------------------- an imported level
 
-def import_level(ctx, text, target):
-    result = subprocess.run([ctx.options.map_tool, "import", text, "-o", target],
+def import_pair(ctx, texts, folder):
+    """The two texts as the levels of `folder`, imported as a pair: the
+    levels there before lead elsewhere."""
+    result = subprocess.run([ctx.options.map_tool, "import"] + texts + ["-o", folder],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-    check(result.returncode == 0, "import of %s failed:\n%s" % (text, result.stdout.decode()))
+    check(result.returncode == 0, "import of %s failed:\n%s" % (texts, result.stdout.decode()))
 
 
 def check_view(ctx, game, picture, text, x, y, facing, board_set):
@@ -1478,8 +1480,7 @@ def imported_level(ctx):
     work = ctx.workdir()
     examples = os.path.join(ctx.source, "data", "maps", "examples", "gatehouse")
     texts = [os.path.join(examples, "level%d.txt" % n) for n in (0, 1)]
-    for n in (0, 1):
-        import_level(ctx, texts[n], work.file("data/maps/level%d.map" % n))
+    import_pair(ctx, texts, work.file("data/maps"))
     game = start_menu(ctx, work=work)
     enter_level(game, r"map: #0 'the gatehouse' \(7, 5\)")
     check_view(ctx, game, shot(ctx, game, "gatehouse-start"), texts[0], 1, 1, "EAST", 2)

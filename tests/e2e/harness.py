@@ -71,13 +71,15 @@ def run_case(name, run):
 
 class Xvfb:
     """A private X server, 24 bits deep, on a display it picks itself
-    (-displayfd), so that two servers never race for one number. With
-    `refusing`, it admits only clients that know a cookie nobody is given:
-    every connection is refused."""
+    (-displayfd), so that two servers never race for one number; its
+    screen `screen` pixels ("WIDTHxHEIGHT"). With `refusing`, it admits
+    only clients that know a cookie nobody is given: every connection is
+    refused."""
 
-    def __init__(self, refusing=False):
+    def __init__(self, screen="1280x1024", refusing=False):
         self.process = None
         self.display = None
+        self.screen = screen
         self.refusing = refusing
         self.auth_dir = None
 
@@ -101,7 +103,7 @@ class Xvfb:
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
                  "-noreset", "-nolisten", "tcp"] + self._auth_arguments(),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         finally:
