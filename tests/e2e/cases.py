@@ -17,6 +17,7 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1032,6 +1033,32 @@ for _scale in range(1, 5):
     case("close_at_once_scale_%d" % _scale)(close_at_once(_scale))
 
 
+@case("window_destroyed")
+def window_destroyed(ctx):
+    """A window destroyed by another client ends the game as a close does,
+    from the intro's wait, the menu and the maze, in a window and in full
+    screen."""
+    for where, args in (("intro", ["--nosound"]), ("menu", []), ("maze", []),
+                        ("full-screen menu", ["--fullscreen"])):
+        if where == "intro":
+            game = ctx.start(args)
+            game.wait_line(r"showing logo\.\.$")
+        else:
+            game = start_menu(ctx, args)
+        if where == "maze":
+            enter_game(game)
+        mark = game.mark()
+        game.destroy_window()
+        status = game.wait_exit()
+        check(status == 0, "%s: status %d; output:\n%s" % (where, status, game.output()[-2000:]))
+        check(game.saw(r"\[module=video\] the window was destroyed by another program$", mark),
+              "%s: no line for the destruction" % where)
+        check(not game.saw(FATAL) and not game.saw(r"^vrnh:ERROR", mark),
+              "%s: an error:\n%s" % (where, game.output()[-2000:]))
+        check(not harness.lock_held_by(game.pid), "%s: %s left behind" % (where,
+                                                                         harness.LOCK_FILE))
+
+
 @case("close_or_iconify_after_a_key_cuts_the_logo")
 def close_or_iconify_after_a_key_cuts_the_logo(ctx):
     """100 ms after a key cut the logo short, the intro's input flush is
@@ -1455,6 +1482,26 @@ def x_server_gone(ctx):
           "%s left behind (status %d)" % (harness.LOCK_FILE, status))
 
 
+@case("no_display")
+def no_display(ctx):
+    """Without a display SDL would fall back to a driver that shows no
+    window (text in the terminal, or nothing): the game ends at once as a
+    failed start of SDL does, with SDL's reason."""
+    work = ctx.workdir()
+
+    def run(changes, label):
+        environment = harness.changed_environment(os.environ, changes)
+        environment["SDL_AUDIODRIVER"] = "dummy"
+        started = time.time()
+        result = subprocess.run([ctx.binary, "--skip-intro", "--nosound"], cwd=work.path,
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        harness.check_no_window_end(label, result.returncode, result.stderr,
+                                    time.time() - started)
+        check(b"\x1b[" not in result.stdout, "%s: escape codes on standard output" % label)
+    harness.without_display(run)
+
+
 # ---------------------------------------------------------------- the lock
 
 @case("second_copy_refused")
@@ -1496,6 +1543,85 @@ def stale_lock_taken_over(ctx):
             # Not left for the next case to stumble on.
             if harness.lock_content() == content:
                 os.remove(harness.LOCK_FILE)
+
+
+def start_together(ctx, count, args, work):
+    """`count` copies of the game under the dummy driver, forked first and
+    let go at one instant; each is (pid, path of its standard error)."""
+    go_read, go_write = os.pipe()
+    copies = []
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    environment.pop("DISPLAY", None)
+    for index in range(count):
+        err_path = os.path.join(work.path, "copy%d.err" % index)
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(go_write)
+                os.read(go_read, 1)
+                os.chdir(work.path)
+                null = os.open(os.devnull, os.O_RDWR)
+                err = os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                os.dup2(null, 0)
+                os.dup2(null, 1)
+                os.dup2(err, 2)
+                os.execve(ctx.binary, [ctx.binary] + list(args), environment)
+            finally:
+                os._exit(127)
+        copies.append((pid, err_path))
+    os.close(go_read)
+    os.close(go_write)
+    return copies
+
+
+def lock_pairs(ctx, pairs):
+    """Pairs of copies started at one instant, every other pair over a
+    stale lock: one of each pair runs, the other names it and leaves it its
+    lock, which goes only when the one that wrote it ends."""
+    work = ctx.workdir()
+    for pair in range(pairs):
+        stale = pair % 2 == 1
+        if stale:
+            with open(harness.LOCK_FILE, "w") as f:
+                f.write("%d\n" % harness.dead_pid())
+        copies = start_together(ctx, 2, ["--skip-intro", "--nosound"], work)
+        ended = {}
+        try:
+            deadline = time.time() + 20
+            while not ended and time.time() < deadline:
+                for pid, _ in copies:
+                    done, status = os.waitpid(pid, os.WNOHANG)
+                    if done:
+                        ended[pid] = os.waitstatus_to_exitcode(status)
+                time.sleep(0.005)
+            check(len(ended) == 1, "pair %d: %d of 2 copies ended at once" % (pair, len(ended)))
+            (loser, loser_status), = ended.items()
+            winner = [pid for pid, _ in copies if pid != loser][0]
+            with open(dict(copies)[loser]) as f:
+                said = f.read()
+            check(loser_status == 255 and said == "vrnh is already running (pid %d). Kill "
+                  "process or remove %s.\n" % (winner, harness.LOCK_FILE),
+                  "pair %d%s: the second copy ended with %d: %r" % (
+                      pair, " (stale lock)" if stale else "", loser_status, said))
+            check(harness.lock_content() == "%d\n" % winner,
+                  "pair %d: the lock holds %r, not the running copy %d" % (
+                      pair, harness.lock_content(), winner))
+            os.kill(winner, signal.SIGTERM)
+            _, status = os.waitpid(winner, 0)
+            ended[winner] = os.waitstatus_to_exitcode(status)
+            check(ended[winner] == 0, "pair %d: the running copy ended with %d" % (
+                pair, ended[winner]))
+            check(harness.lock_content() is None, "pair %d: the lock was left behind" % pair)
+        finally:
+            for pid, _ in copies:
+                if pid not in ended:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+
+
+@case("copies_started_together")
+def copies_started_together(ctx):
+    lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
 
 
 # ------------------------------------------------------- damaged data files
@@ -1596,6 +1722,17 @@ def check_view(ctx, game, picture, text, x, y, facing, board_set):
           "the screenshot at (%d, %d) facing %s differs from render --view" % (x, y, facing))
 
 
+def enter_level(game, map_line):
+    """Return in the menu: a game on a level of data/maps/ whose start is
+    (1, 1) facing east, named by `map_line`."""
+    game.mark()
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    game.next_line("team: ", team(1, 1, "EAST", 0))
+    game.next_line("map: ", map_line)
+    game.wait_line(SCENE)
+
+
 @case("imported_level")
 def imported_level(ctx):
     """The game plays a pair of levels written as texts and imported: the
@@ -1606,12 +1743,7 @@ def imported_level(ctx):
     texts = [os.path.join(examples, "level%d.txt" % n) for n in (0, 1)]
     import_pair(ctx, texts, work.file("data/maps"))
     game = start_menu(ctx, work=work)
-    game.mark()
-    game.key("Return")
-    game.wait_line(MAZE_UP)
-    game.next_line("team: ", team(1, 1, "EAST", 0))
-    game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
-    game.wait_line(SCENE)
+    enter_level(game, r"map: #0 'the gatehouse' \(7, 5\)")
     check_view(ctx, game, shot(ctx, game, "gatehouse-start"), texts[0], 1, 1, "EAST", 2)
     route = [(TURN_RIGHT, 1, 1, "SOUTH", 0), (FRONT, 1, 2, "SOUTH", 1),
              (FRONT, 1, 3, "SOUTH", 1), (TURN_LEFT, 1, 3, "EAST", 1)] + [
@@ -1630,6 +1762,72 @@ def imported_level(ctx):
     game.wait_line(SCENE)
     game.wait_line(SCENE)
     check_view(ctx, game, shot(ctx, game, "cellar"), texts[1], 3, 1, "WEST", 1)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ----------------------------------------------- squares without their record
+
+# The kinds of square that need a record, each with a record of another
+# kind that a file may give it instead (its fields all 0).
+RECORD_KINDS = [(2, "magical wall", 3, 11), (3, "door", 1, 7), (4, "stairs", 6, 8),
+                (6, "pit", 4, 6)]
+
+
+def square_level(kind, record):
+    """A level file of 5 by 3 squares: the party at (1,1) facing east, the
+    square (2,1) of `kind`, walls around. `record` is the square's entry
+    in the element block: its presence flag and what follows."""
+    def value(number):
+        return struct.pack("<i", number)
+    tiles = [1] * 15
+    tiles[6], tiles[8] = 0, 0
+    tiles[7] = kind
+    name = b"one square"
+    data = value(len(name)) + name + b"".join(value(v) for v in (0, 5, 3, 1, 1, 1))
+    data += b"".join(value(t) for t in tiles)
+    for index in range(15):
+        data += record if index == 7 else value(0)
+    return data + value(0)
+
+
+@case("squares_without_their_record")
+def squares_without_their_record(ctx):
+    """Each kind of square that needs a record, once without it and once
+    with a record of another kind: the level loads, the party walking onto
+    the square is stopped as by a wall and the square is named, the game
+    goes on; the level tool's check names the same square."""
+    work = ctx.workdir()
+    level0 = work.file("data/maps/level0.map")
+    level1 = work.file("data/maps/level1.map")
+    game = start_menu(ctx, work=work)
+    for kind, what, other, fields in RECORD_KINDS:
+        for label, record in (("without its record", struct.pack("<i", 0)),
+                              ("with a record of kind %d" % other,
+                               struct.pack("<%di" % (2 + fields), 1, other, *[0] * fields))):
+            with open(level0, "wb") as f:
+                f.write(square_level(kind, record))
+            checked = subprocess.run([ctx.options.map_tool, "check", level0, level1],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            report = checked.stdout.decode()
+            check(checked.returncode == 1 and
+                  "%s (2,1): %s without its record\n" % (level0, what) in report,
+                  "%s %s: check said\n%s" % (what, label, report))
+            if label != "without its record":
+                check("%s (2,1): unexpected map element type, map file may be damaged\n" % level0
+                      in report, "%s %s: check said\n%s" % (what, label, report))
+            enter_level(game, r"map: #0 'one square' \(5, 3\)")
+            if kind == 3:
+                ctx.keep(game.screenshot(), "door-" + label.replace(" ", "-"))
+            mark = game.mark()
+            scene_step(game, FRONT, team(1, 1, "EAST", 0))
+            check(game.saw(r"^vrnh:ERROR \[module=game.maze\] undefined %s element in map 0 at "
+                           r"\(2,1\)$" % what, mark), "%s %s: no message" % (what, label))
+            check(game.saw(r"collision!$", mark), "%s %s: no collision" % (what, label))
+            scene_step(game, TURN_LEFT, team(1, 1, "NORTH", 0))
+            check(not game.saw(FATAL), "%s %s: a fatal stop" % (what, label))
+            game.key("Escape")
+            game.wait_line(r"^redrawed MENU$")
     game.close_window()
     ended_cleanly(game, game.wait_exit())
 
@@ -1897,8 +2095,9 @@ exit $status
 @case("hostile_files_tool")
 def hostile_files_tool(ctx):
     """The level tool on the same files: each ends with its message within a
-    second, with little memory on an 8 GiB file, and build-default neither
-    writes through a link nor reports a failed write as done."""
+    second, with little memory on an 8 GiB file, and neither build-default
+    nor render writes through a link or into a FIFO, nor reports a failed
+    write as done."""
     tool = os.path.join(os.path.dirname(ctx.binary), "tools", "vrnh-map", "vrnh-map")
     work = ctx.workdir()
     level0 = work.file("data/maps/level0.map")
@@ -1920,6 +2119,9 @@ def hostile_files_tool(ctx):
          r"padded\.map byte 3636: map file padded\.map has 8589930956 bytes"),
         (["build-default", "out"], 1, r"cannot save map to file out/level0\.map: "
          r"not a regular file"),
+        (["render", level0, "-o", "out/level0.map"], 1,
+         r"cannot write 'out/level0\.map': not a regular file"),
+        (["render", level0, "-o", "fifo.map"], 1, r"cannot write 'fifo\.map': not a regular file"),
     ]
     for args, status, pattern in rows:
         started = time.time()
@@ -1935,7 +2137,7 @@ def hostile_files_tool(ctx):
         check(took < QUICK, "%s took %.2f s" % (label, took))
         check(usage.ru_maxrss < 64 * 1024, "%s: resident peak %d kB" % (label, usage.ru_maxrss))
     with open(work.file("notes")) as f:
-        check(f.read() == "my notes\n", "build-default wrote through the link")
+        check(f.read() == "my notes\n", "build-default or render wrote through the link")
 
 
 def main():
