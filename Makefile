@@ -61,7 +61,7 @@ install_prefix = $(if $(PREFIX),$(patsubst ~%,$(HOME)%,$(PREFIX)))
 install: setup-play
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVRNH_WERROR=$(WERROR) \
 	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-map vrnh_icons
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-screen vrnh-map vrnh_icons
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(install_prefix),--prefix "$(install_prefix)")
 
 uninstall: $(BUILD)/CMakeCache.txt
@@ -125,9 +125,11 @@ bench: build
 # The ten pictures of data/gfx/, drawn again by the picture generator,
 # and a contact sheet of the boards and sample views to look them over.
 assets: setup $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target vrnh-pictures
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh-pictures vrnh-map
 	mkdir -p data/gfx
 	./$(BUILD)/tools/vrnh-pictures/vrnh-pictures --contact-sheet $(BUILD)/contact-sheet.png data/gfx
+	cmake -DTOOL=$(BUILD)/tools/vrnh-map/vrnh-map -DSOURCE=$(CURDIR) -DOUT=$(CURDIR)/docs/screenshot.png \
+	    -P scripts/readme_screenshot.cmake
 	@echo "contact sheet: $(BUILD)/contact-sheet.png"
 
 # The approved maze scenes of tests/golden/, drawn anew from the shipped

@@ -27,8 +27,9 @@ endif()
 set(VRNH_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/vrnh)
 
 # The game itself is started by the launcher, which gives it its working
-# directory; the level tool is the player's own.
-install(TARGETS vrnh RUNTIME DESTINATION ${VRNH_INSTALL_LIBEXECDIR})
+# directory and sizes its window by the screen vrnh-screen reports; the
+# level tool is the player's own.
+install(TARGETS vrnh vrnh-screen RUNTIME DESTINATION ${VRNH_INSTALL_LIBEXECDIR})
 install(TARGETS vrnh-map RUNTIME DESTINATION ${VRNH_INSTALL_BINDIR})
 
 # The game reads exactly these: the ten pictures and the two levels.

@@ -716,8 +716,11 @@ void map_load_item_list(FILE *in, p_list *item_list) {
 static bool start_is_sound(map_source *in, const map *level) {
     if (level->initial_x < 0 || level->initial_x >= level->xsize || level->initial_y < 0 ||
         level->initial_y >= level->ysize) {
-        reader_problemf(in, false, "start square (%d,%d) lies outside the map, map file is damaged",
-                        (int)level->initial_x, (int)level->initial_y);
+        reader_problemf(in, false,
+                        "start square (%d,%d) lies outside the map (columns 0 to %d, rows 0 to "
+                        "%d), map file is damaged",
+                        (int)level->initial_x, (int)level->initial_y, (int)level->xsize - 1,
+                        (int)level->ysize - 1);
         return false;
     }
     if ((uint32_t)level->initial_facing > (uint32_t)CFACING_WEST) {

@@ -145,7 +145,7 @@ const Malformed malformed[] = {
      "line 6, column 2: 'x' is no sign of a square; expected one of . # M B F - | D S T P * o "
      "or ?"},
     {"short_row", HEADER "###\n#.#\n##\nend\n",
-     "line 7, column 1: row 2 has 2 squares; expected 3 like the first row"},
+     "line 7, column 1: row 2 has 2 squares; expected 3 like the other rows"},
     {"record_outside", HEADER "###\n#.#\n###\nend\n(5, 1) ground\n",
      "line 9, column 1: (5, 1) lies outside the grid; expected a column from 0 to 2 and a row "
      "from 0 to 2"},
@@ -173,7 +173,9 @@ const Malformed malformed[] = {
      "line 10, column 1: a second line for (1, 1); the first is line 9"},
     {"no_start", "name \"t\"\nlevel 0\ngrid\n###\n#.#\n###\nend\n",
      "line 1, column 1: no start line; expected one before the grid"},
-    {"no_end", HEADER "###\n#.#\n###\n", "line 8, column 1: the grid has no end line"},
+    {"no_end", HEADER "###\n#.#\n###\n",
+     "line 8, column 1: the text ends inside the grid; expected end, at the start of a line, after "
+     "the last row"},
     {"no_grid", "name \"t\"\nlevel 0\nstart 1 1 NORTH\n",
      "line 4, column 1: the text ends before its grid; expected a grid line"},
     {"open_text", "name \"t\nlevel 0\nstart 1 1 NORTH\ngrid\n###\n#.#\n###\nend\n",
@@ -237,6 +239,52 @@ TEST_P(LevelTextMalformed, NamesTheLineTheColumnAndWhatWasExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LevelTextMalformed, testing::ValuesIn(malformed),
+                         [](const testing::TestParamInfo<Malformed> &info) {
+                             return std::string(info.param.what);
+                         });
+
+// A mistake that throws the rest of the text out of step (a missing grid or
+// end line, a row of the wrong length, a square line refused) is one error
+// where it was made, and the lines that follow are read for what they are.
+const Malformed one_mistake[] = {
+    {"records_before_end",
+     HEADER "#####\n#.-.#\n#####\n(2, 1) door\n    button\ncharacter name=\"c\"\n",
+     "line 8, column 1: the grid has no end line before this line; expected end, at the start of "
+     "a line, after the last row"},
+    {"short_row_before_records",
+     HEADER "#####\n#.-.#\n#..#\n#.S.#\n#####\nend\n(2, 1) door\n    button\n"
+            "(2, 3) stairs x=1 y=1 level=0\n(2, 2) ground\n",
+     "line 7, column 1: row 2 has 4 squares; expected 5 like the other rows"},
+    {"first_row_long", HEADER "######\n#.-.#\n#...#\n#####\nend\n(2, 1) door\n",
+     "line 5, column 1: row 0 has 6 squares; expected 5 like the other rows"},
+    {"end_indented", HEADER "#####\n#.-.#\n#####\n  end\n(2, 1) door\n",
+     "line 8, column 3: 'end' is indented; expected it at the start of its line"},
+    {"no_grid_line", "name \"t\"\nlevel 0\nstart 1 1 NORTH\n###\n#.#\n###\nend\n",
+     "line 4, column 1: a row of the grid before the grid line; expected grid on a line of its own "
+     "before the first row"},
+    {"record_of_another_kind_with_lists",
+     HEADER "#####\n#...#\n#####\nend\n(2, 1) door\n    button\n    item itemsNE name=\"k\"\n",
+     "line 9, column 8: a 'door' record on (2, 1), which is '.' (floor); expected ground, none or "
+     "tile"},
+    {"record_on_an_unknown_sign", HEADER "#####\n#.x.#\n#####\nend\n(2, 1) door\n    button\n",
+     "line 6, column 3: 'x' is no sign of a square; expected one of . # M B F - | D S T P * o or "
+     "?"},
+};
+
+class LevelTextOneMistake : public testing::TestWithParam<Malformed> {};
+
+TEST_P(LevelTextOneMistake, IsOneError) {
+    const Malformed &c = GetParam();
+    std::vector<level_text_error> errors;
+    EXPECT_EQ(read_text(c.text, &errors), nullptr);
+    ASSERT_EQ(errors.size(), 1u) << errors.size() << " errors; the second: line " << errors[1].line
+                                 << ": " << errors[1].text;
+    EXPECT_EQ("line " + std::to_string(errors[0].line) + ", column " +
+                  std::to_string(errors[0].column) + ": " + errors[0].text,
+              c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LevelTextOneMistake, testing::ValuesIn(one_mistake),
                          [](const testing::TestParamInfo<Malformed> &info) {
                              return std::string(info.param.what);
                          });

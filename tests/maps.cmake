@@ -49,6 +49,14 @@ add_test(NAME maps.check_of_texts_names_their_lines
                  -DEXPECTED=${VRNH_FIXTURES_DIR}/broken_text_level0.expected
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/support/expect_lines.cmake)
 
+# A level maker's mistakes, each in a text of its own: check flags it,
+# import refuses it, both say it where it was made, in one line.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME maps.import_refuses_what_check_reports
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/level_faults.py
+                 --tool $<TARGET_FILE:vrnh-map> --work ${CMAKE_CURRENT_BINARY_DIR}/level-faults)
+set_tests_properties(maps.import_refuses_what_check_reports PROPERTIES LABELS "system;tool")
+
 # The pictures of the shipped levels, and a view through the game's maze
 # view from the game's own directory (it reads ./data/gfx/).
 foreach(level level0 level1)

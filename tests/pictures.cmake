@@ -45,6 +45,15 @@ add_test(NAME pictures_are_reproducible
                  -P ${CMAKE_CURRENT_LIST_FILE})
 set_tests_properties(pictures_are_reproducible PROPERTIES LABELS system)
 
+# The README's screenshot, drawn from today's pictures.
+add_test(NAME readme_screenshot_is_current
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vrnh-map> -DSOURCE=${CMAKE_SOURCE_DIR}
+                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/readme-screenshot.png
+                 -DPYTHON=${Python3_EXECUTABLE} -DCOMPARE=${CMAKE_CURRENT_SOURCE_DIR}/same_pictures.py
+                 -DCOMMITTED=${CMAKE_SOURCE_DIR}/docs/screenshot.png
+                 -P ${CMAKE_SOURCE_DIR}/scripts/readme_screenshot.cmake)
+set_tests_properties(readme_screenshot_is_current PROPERTIES LABELS system)
+
 # The comparison itself, on variants of a shipped picture.
 add_test(NAME pictures_compare_decoded
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/same_pictures_check.py

@@ -1,5 +1,6 @@
 // The ten pictures shipped in data/gfx/: what the game needs of them, and
 // that the maze boards fit the piece tables that cut them.
+#include <set>
 #include <string>
 
 #include <SDL/SDL_image.h>
@@ -7,6 +8,7 @@
 
 #include "gfx.h"
 #include "maze.h"
+#include "menu.h"
 #include "scratch.h"
 
 namespace {
@@ -74,6 +76,58 @@ TEST_F(ShippedPictures, AreFullSizePalettizedPictures) {
         ASSERT_NE(p->format->palette, nullptr) << picture_files[r];
         EXPECT_EQ(p->format->palette->ncolors, 256) << picture_files[r];
     }
+}
+
+// The menu starts a game on a left click in its play box alone (the menu's
+// tests click at its edges). The button is drawn there and nowhere else:
+// every pixel of the box is drawn (none has a colour of the screen's
+// background, as its outer edge shows it), the pixels around the box are
+// background on every side (no panel or bar that would look part of the
+// control), and no pixel the player sees outside the box has one of the
+// button's colours.
+TEST_F(ShippedPictures, TheMenuDrawsThePlayButtonExactlyWhereItAnswers) {
+    const SDL_Surface *menu = pictures[RSC_MENU];
+    const int shown_w = 320, shown_h = 200;
+    auto colour = [menu](int x, int y) {
+        const SDL_Color &c =
+            menu->format->palette->colors[((const uint8_t *)menu->pixels)[y * menu->pitch + x]];
+        return c.r << 16 | c.g << 8 | c.b;
+    };
+    auto clickable = [](int x, int y) {
+        return x >= MENU_PLAY_BOX_X && x < MENU_PLAY_BOX_X + MENU_PLAY_BOX_W &&
+               y >= MENU_PLAY_BOX_Y && y < MENU_PLAY_BOX_Y + MENU_PLAY_BOX_H;
+    };
+    std::set<int> background, button;
+    for (int y = 0; y < shown_h; y++) {
+        for (int x = 0; x < shown_w; x++) {
+            if (x < 2 || y < 2 || x >= shown_w - 2 || y >= shown_h - 2) {
+                background.insert(colour(x, y));
+            }
+            if (clickable(x, y)) {
+                button.insert(colour(x, y));
+            }
+        }
+    }
+    // A face, its light and shaded edges and the mark on it.
+    EXPECT_GE(button.size(), 4u);
+    int differ = 0;
+    std::string first;
+    for (int y = 0; y < shown_h; y++) {
+        for (int x = 0; x < shown_w; x++) {
+            bool near = x >= MENU_PLAY_BOX_X - 2 && x < MENU_PLAY_BOX_X + MENU_PLAY_BOX_W + 2 &&
+                        y >= MENU_PLAY_BOX_Y - 2 && y < MENU_PLAY_BOX_Y + MENU_PLAY_BOX_H + 2;
+            bool drawn = clickable(x, y) ? background.count(colour(x, y)) == 0
+                                         : button.count(colour(x, y)) != 0 ||
+                                               (near && background.count(colour(x, y)) == 0);
+            if (drawn != clickable(x, y) && differ++ == 0) {
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0) << differ
+                         << " pixels drawn as the play button but not clickable, or the other "
+                            "way; the first at "
+                         << first;
 }
 
 TEST_F(ShippedPictures, BoardsShareThePaletteOfTheFirstBoard) {

@@ -20,7 +20,7 @@ BASE = ["sh", "dirname", "sed", "tr", "grep"]
 TOOLS = ["c++", "make", "cmake", "python3", "Xvfb", "xdotool", "valgrind", "clang++", "g++-11",
          "desktop-file-validate", "appstreamcli", "man", "ldconfig"]
 LIBRARIES = {"sdl": "1.2.15", "SDL_image": "1.2.12", "libpng": "1.6.39", "gtest": "1.12.1",
-             "benchmark": "1.7.1", "x11": "1.8.4"}
+             "benchmark": "1.7.1", "x11": "1.8.4", "xtst": "1.2.3"}
 
 OS_RELEASE = {
     "debian": 'PRETTY_NAME="Debian GNU/Linux 12 (bookworm)"\nID=debian\n',

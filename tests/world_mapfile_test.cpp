@@ -328,11 +328,17 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
         {"negative rows", changed(18, (uint32_t)-5), "map size 5 x -5 does not fit in the file",
          NONE, " byte 14: map size 5 x -5 does not fit in the file, map file is damaged"},
         {"start off the map", changed(22, 5),
-         "start square (5,1) lies outside the map, map file is damaged", NONE,
-         " byte 22: start square (5,1) lies outside the map, map file is damaged"},
+         "start square (5,1) lies outside the map (columns 0 to 4, rows 0 to 4), map file is "
+         "damaged",
+         NONE,
+         " byte 22: start square (5,1) lies outside the map (columns 0 to 4, rows 0 to 4), map "
+         "file is damaged"},
         {"start above the map", changed(26, (uint32_t)-1),
-         "start square (1,-1) lies outside the map, map file is damaged", NONE,
-         " byte 22: start square (1,-1) lies outside the map, map file is damaged"},
+         "start square (1,-1) lies outside the map (columns 0 to 4, rows 0 to 4), map file is "
+         "damaged",
+         NONE,
+         " byte 22: start square (1,-1) lies outside the map (columns 0 to 4, rows 0 to 4), map "
+         "file is damaged"},
         {"start facing no compass facing", changed(30, CFACING_NEUTRAL),
          "start facing 4 is not a compass facing, map file is damaged", NONE,
          " byte 30: start facing 4 is not a compass facing, map file is damaged"},
@@ -387,9 +393,11 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
          " (1,1): tile kind -1 has no rule in the game"},
         // Loads; taking the stairs logs the square and blocks.
         {"stairs arrival facing 5", changed(214 + 4 * 3, 5), "", KEPT,
-         " (4,3): stairs arrival facing 5 is no facing"},
+         " (4,3): the arrival facing 5 of the stairs is no facing; expected NORTH, EAST, SOUTH, "
+         "WEST or NEUTRAL"},
         {"stairs arrival facing -1", changed(214 + 4 * 3, (uint32_t)-1), "", KEPT,
-         " (4,3): stairs arrival facing -1 is no facing"},
+         " (4,3): the arrival facing -1 of the stairs is no facing; expected NORTH, EAST, SOUTH, "
+         "WEST or NEUTRAL"},
     };
     for (const Case &c : cases) {
         write_file_bytes("data/maps/damaged.map", c.file);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The installed game: the install into a scratch DESTDIR against the
 listed manifest, the validators of the desktop files and man pages, the
-launcher played from / in a real window with a scratch HOME, the launcher's
-log and folders, the level tool's examples from its manual page, and the
-uninstall.
+launcher played from / in a real window with a scratch HOME, the window's
+scale the launcher picks for the screen, the launcher's log and folders,
+the level tool's examples from its manual page (its play in a real
+window), and the uninstall.
 
     install_cases.py --build BUILD --work DIR CASE
     install_cases.py --list
@@ -21,6 +22,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -276,12 +278,32 @@ def man_examples(page):
     return blocks
 
 
+def example_script(install, block, playing):
+    """A block of the manual page's examples as a shell script with the
+    installed tool, stopping at the first command that fails; the paths the
+    page names under the prefix are in DESTDIR here. Without `playing`,
+    the lines that start the game are left out."""
+    def starts_game(line):
+        words = line.split()
+        return words[:1] == ["vrnh"] or words[:2] == ["vrnh-map", "play"]
+    return "set -e\n" + "\n".join(line.replace(PREFIX + "/", install.tree + "/")
+                                   for line in block if playing or not starts_game(line))
+
+
+def player_path(install, home):
+    """The player's environment with the installed programs first on PATH."""
+    environment = player_environment(home, SDL_VIDEODRIVER="dummy")
+    environment["PATH"] = os.path.join(install.tree, "bin") + os.pathsep + environment["PATH"]
+    return environment
+
+
 @case
 def level_examples(install):
     """The level tool's examples, as its installed manual page has them,
-    run in a player's folder with the installed tool: they make the
-    example pair the game's levels, with its pictures, and say what they
-    should (the game's start itself is the play case's)."""
+    run with the installed tool: the example pair checked and drawn in a
+    folder of the player's, then imported into the player's own data/maps
+    with its pictures, and a level file of it exported and imported back
+    (the games they start are the play cases')."""
     home = install.scratch("level-examples-home")
     folder = os.path.join(home, ".local", "share", "vrnh", "player")
     run_launcher(install.launcher, home, ["--scale", "9"])
@@ -289,19 +311,13 @@ def level_examples(install):
 
     installed = snapshot(install.root)
     blocks = man_examples(install.path("share/man/man1/vrnh-map.1"))
-    check(len(blocks) >= 2, "the manual page has %d example blocks" % len(blocks))
-    environment = player_environment(home, SDL_VIDEODRIVER="dummy")
-    environment["PATH"] = os.path.join(install.tree, "bin") + os.pathsep + environment["PATH"]
+    check(len(blocks) >= 3, "the manual page has %d example blocks" % len(blocks))
+    environment = player_path(install, home)
     said = ""
     for block in blocks:
-        # Everything but the start of the game, stopping at the first
-        # command that fails; the paths the page names under the prefix
-        # are in DESTDIR here.
-        script = "set -e\n" + "\n".join(line.replace(PREFIX + "/", install.tree + "/")
-                                         for line in block if line.split()[:1] != ["vrnh"])
-        result = subprocess.run(["sh", "-c", script], cwd=folder, env=environment,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, timeout=60)
+        result = subprocess.run(["sh", "-c", example_script(install, block, False)], cwd=folder,
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         said += result.stdout.decode("latin-1")
         check(result.returncode == 0, "the example\n  %s\nfailed (status %d):\n%s" %
               ("\n  ".join(block), result.returncode, result.stdout.decode("latin-1")))
@@ -319,9 +335,10 @@ def level_examples(install):
             name = re.search(r'^name "(.*)"$', f.read(), re.M).group(1)
         check(('name: "%s"' % name).encode() in dumped.stdout,
               "%s is not the example's level:\n%s" % (level, dumped.stdout.decode("latin-1")))
-    for picture, size in (("level0.png", None), ("start.png", (harness.LOGICAL_W,
-                                                               harness.LOGICAL_H))):
-        width, height, _, _ = png_header(os.path.join(folder, picture))
+    for picture, size in ((os.path.join(home, "gatehouse", "level0.png"), None),
+                          (os.path.join(folder, "start.png"),
+                           (harness.LOGICAL_W, harness.LOGICAL_H))):
+        width, height, _, _ = png_header(picture)
         check(size is None or (width, height) == size, "%s is %dx%d" % (picture, width, height))
     check(snapshot(install.root) == installed, "the examples wrote into the installed tree")
 
@@ -332,7 +349,7 @@ class LauncherGame(harness.Game):
     """The installed launcher started from /, its output read from the log
     it writes (standard output is no terminal here)."""
 
-    def __init__(self, ctx, home, args):
+    def __init__(self, ctx, home, args, environment=None):
         self.log_path = os.path.join(home, ".local", "state", "vrnh", "vrnh.log")
         try:
             self.earlier_log = os.stat(self.log_path).st_ino
@@ -340,7 +357,7 @@ class LauncherGame(harness.Game):
             self.earlier_log = None
         saved = dict(os.environ)
         os.environ.clear()
-        os.environ.update(player_environment(home))
+        os.environ.update(environment or player_environment(home))
         try:
             super().__init__(ctx, "/", args, ctx.display())
         finally:
@@ -389,23 +406,24 @@ class LauncherGame(harness.Game):
 class PlayContext:
     """The X server, the installed tree and the games of the play case."""
 
-    def __init__(self, install):
+    def __init__(self, install, screen="1280x1024", binary=None):
         self.install = install
-        self.binary = install.launcher
+        self.binary = binary or install.launcher
         self.wm_delete = None
         self.xvfb = None
+        self.screen = screen
         self.games = []
 
     def display(self):
         if self.xvfb is None:
-            self.xvfb = harness.Xvfb().__enter__()
+            self.xvfb = harness.Xvfb(self.screen).__enter__()
         return self.xvfb.display
 
     def pids(self):
         return [game.pid for game in self.games]
 
-    def start(self, home, args=("--skip-intro", "--nosound")):
-        game = LauncherGame(self, home, list(args))
+    def start(self, home, args=("--skip-intro", "--nosound"), environment=None):
+        game = LauncherGame(self, home, list(args), environment)
         self.games.append(game)
         return game
 
@@ -438,14 +456,26 @@ def back_to_the_end(game):
     check(game.stderr == b"", "the launcher wrote to standard error: %r" % game.stderr[:500])
 
 
-def check_screenshot(install, game, folder, number):
+def menu_scale(install, game):
+    """The scale of the game's screen, from an F12 screenshot of the menu
+    (the whole screen surface, window or full screen), and its path."""
     path = game.screenshot()
+    shot = harness.read_bmp(path)
+    scale = shot.width // harness.LOGICAL_W
+    check(scale >= 1 and (shot.width, shot.height) == (harness.LOGICAL_W * scale,
+                                                       harness.LOGICAL_H * scale),
+          "the screenshot is %dx%d" % (shot.width, shot.height))
+    menu = harness.read_picture(os.path.join(install.data, "gfx", "menu.png"))
+    check(harness.same_pixels(shot.shrunk(scale), menu, (0, 0, harness.LOGICAL_W,
+                                                          harness.LOGICAL_H)),
+          "%s is not the menu" % path)
+    return scale, path
+
+
+def check_screenshot(install, game, folder, number):
+    _, path = menu_scale(install, game)
     check(os.path.realpath(path) == os.path.join(folder, "saves", "screenshot%d.bmp" % number),
           "the screenshot went to %s" % path)
-    shot = harness.read_bmp(path)
-    menu = harness.read_picture(os.path.join(install.data, "gfx", "menu.png"))
-    check(harness.same_pixels(shot, menu, (0, 0, harness.LOGICAL_W, harness.LOGICAL_H)),
-          "%s is not the menu" % path)
 
 
 @case
@@ -521,6 +551,128 @@ def play(install):
         ctx.close()
 
 
+@case
+def screen_scale(install):
+    """Without --scale the launcher gives the game the largest scale whose
+    window fits the screen (room left for a frame and panels) or, full
+    screen, the screen; a --scale given stands; and with no size to be had
+    (no vrnh-screen beside the game) the game's default, 1."""
+    home = install.scratch("scale-home")
+    # The installed tree moved elsewhere without its screen helper: the
+    # launcher still finds its game and pictures, and no size.
+    moved = os.path.join(install.work, "scale-moved")
+    shutil.rmtree(moved, ignore_errors=True)
+    shutil.copytree(install.tree, moved, symlinks=True)
+    os.remove(os.path.join(moved, "libexec", "vrnh", "vrnh-screen"))
+    table = [
+        ("1280x1024", [], 3, install.launcher),
+        ("1920x1080", [], 4, install.launcher),
+        ("1280x1024", ["--fullscreen"], 4, install.launcher),
+        ("1920x1080", ["--fullscreen"], 4, install.launcher),
+        ("1024x768", [], 3, install.launcher),
+        ("800x600", ["--fullscreen"], 2, install.launcher),
+        ("1920x1080", ["--scale", "2"], 2, install.launcher),
+        ("1920x1080", [], 1, os.path.join(moved, "bin", "vrnh")),
+    ]
+    for screen, args, expected, launcher in table:
+        ctx = PlayContext(install, screen, launcher)
+        try:
+            game = ctx.start(home, ["--skip-intro", "--nosound"] + args)
+            game.wait_line(e2e.MENU_UP, timeout=20)
+            game.wait_line(r"^redrawed MENU$")
+            game.find_window()
+            scale, _ = menu_scale(install, game)
+            check(scale == expected, "%s %s: scale %d, not %d" % (screen, " ".join(args), scale,
+                                                                 expected))
+            if "--fullscreen" not in args:
+                check(game.geometry() == (harness.LOGICAL_W * scale, harness.LOGICAL_H * scale),
+                      "%s: the window is %dx%d" % ((screen,) + game.geometry()))
+            print("%s %s%s: scale %d" % (screen, " ".join(args) or "(windowed)",
+                                          "" if launcher == install.launcher else
+                                          ", no vrnh-screen", scale))
+            e2e.leave_menu(game)
+        finally:
+            ctx.close()
+    shutil.rmtree(moved)
+
+
+@case
+def play_levels(install):
+    """The level tool's example of play, as its installed manual page has
+    it, in a real window from a home outside the build: the example pair,
+    copied to a folder of the player's, is checked, drawn and played by the
+    installed game in a folder of play's own; the game reaches the maze on
+    level 0 of the pair, takes its stairs to level 1 and its pit back,
+    logging no error; the player's folder is not made."""
+    home = tempfile.mkdtemp(prefix="vrnh-play-levels-")
+    blocks = man_examples(install.path("share/man/man1/vrnh-map.1"))
+    played = [block for block in blocks if any(line.startswith("vrnh-map play ")
+                                               for line in block)]
+    check(len(played) == 1, "the manual page has %d example blocks with play" % len(played))
+    environment = player_path(install, home)
+    environment.pop("SDL_VIDEODRIVER")
+    installed = snapshot(install.root)
+    ctx = PlayContext(install, binary=shutil.which("sh"))
+    try:
+        game = ctx.start(home, ["-c", example_script(install, played[0], True)], environment)
+        game.wait_line(e2e.MENU_UP, timeout=30)
+        game.wait_line(r"^redrawed MENU$")
+        game.mark()
+        game.key("Return")
+        game.wait_line(e2e.MAZE_UP)
+        game.next_line("team: ", e2e.team(1, 1, "EAST", 0))
+        game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
+        game.wait_line(e2e.SCENE)
+        route = [(e2e.TURN_RIGHT, 1, 1, "SOUTH", 0), (e2e.FRONT, 1, 2, "SOUTH", 1),
+                 (e2e.FRONT, 1, 3, "SOUTH", 1), (e2e.TURN_LEFT, 1, 3, "EAST", 1)] + [
+            (e2e.FRONT, x, 3, "EAST", 1) for x in range(2, 6)]
+        for key, x, y, facing, motion in route:
+            e2e.scene_step(game, key, e2e.team(x, y, facing, motion))
+        def change_level(arrival, level):
+            game.mark()
+            game.key(e2e.FRONT)
+            game.next_line("team: ", arrival)
+            game.next_line("map: ", level)
+            game.wait_line(e2e.SCENE)
+
+        change_level(e2e.team(3, 1, "WEST", 1), r"map: #1 'the cellar' \(5, 5\)")
+        # Down the east side of the cellar and west into the pit, which
+        # drops the party into the gatehouse's corridor, still facing west.
+        for key, x, y, facing, motion in [(e2e.TURN_LEFT, 3, 1, "SOUTH", 1),
+                                          (e2e.FRONT, 3, 2, "SOUTH", 1),
+                                          (e2e.FRONT, 3, 3, "SOUTH", 1),
+                                          (e2e.TURN_RIGHT, 3, 3, "WEST", 1),
+                                          (e2e.FRONT, 2, 3, "WEST", 1)]:
+            e2e.scene_step(game, key, e2e.team(x, y, facing, motion))
+        change_level(e2e.team(5, 3, "WEST", 1), r"map: #0 'the gatehouse' \(7, 5\)")
+        game.mark()
+        game.key("Escape")
+        game.wait_line(r"^redrawed MENU$")
+        e2e.leave_menu(game)
+        log = settled(game.log_path)
+        check("ERROR" not in log, "the game logged an error:\n" + log[-3000:])
+
+        folder = os.path.join(home, ".local", "share", "vrnh", "play")
+        check(os.path.realpath(os.path.join(folder, "data", "gfx")) ==
+              os.path.join(install.data, "gfx"), "the play folder's data/gfx is not installed one")
+        for level in ("level0", "level1"):
+            played_level = os.path.join(folder, "data", "maps", level + ".map")
+            dumped = subprocess.run([os.path.join(install.tree, "bin", "vrnh-map"), "export",
+                                     played_level], stdout=subprocess.PIPE)
+            check(dumped.returncode == 0 and b'name "the ' in dumped.stdout,
+                  "%s is not the example's" % played_level)
+        check(os.path.isfile(os.path.join(folder, "saves", "level0.map")),
+              "the game did not play in the play folder")
+        check(os.path.isfile(os.path.join(home, "gatehouse", "level0.png")),
+              "the example's render did not run")
+        check(not os.path.exists(os.path.join(home, ".local", "share", "vrnh", "player")),
+              "play made the player's folder")
+        check(snapshot(install.root) == installed, "play wrote into the installed tree")
+    finally:
+        ctx.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 # --------------------------------------------------------------- launcher
 
 @case
@@ -562,6 +714,19 @@ def launcher(install):
     check(fatal in result.stderr.decode() and log in result.stderr.decode(),
           "standard error got %r" % result.stderr)
     check(fatal in settled(log), "the log lacks the fatal stop")
+
+    # Without a display the game ends at once, as when SDL fails to start:
+    # SDL's reason on standard error and in the log, and no lock.
+    def no_window(changes, label):
+        environment = harness.changed_environment(player_environment(home), changes)
+        started = time.time()
+        result = subprocess.run([install.launcher, "--skip-intro", "--nosound"], cwd="/",
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        harness.check_no_window_end(label, result.returncode, result.stderr,
+                                    time.time() - started)
+        check("SDL init error -1" in settled(log), "%s: the log lacks the reason" % label)
+    harness.without_display(no_window)
 
     # The pictures cannot be loaded (the player's own data/gfx is empty):
     # the stop is the game's, the player's folder is left as it was.
@@ -708,7 +873,7 @@ def main():
     install = Install(options)
 
     def run():
-        if options.case in ("play", "launcher"):
+        if options.case in ("play", "launcher", "screen_scale", "play_levels"):
             harness.clear_stale_lock()
         CASES[options.case](install)
     return harness.run_case(options.case, run)

@@ -3,7 +3,8 @@
 # checks as texts and as level files, and loads (dump reads with the
 # game's reader). The check of a pair finds no problem but the squares of
 # the kinds the game has no rule for (traps, teleporters, button squares),
-# which the pair that shows every kind holds on purpose.
+# which the pair that shows every kind holds on purpose: its import is
+# refused unless forced.
 #   cmake -DTOOL=... -DOUT=... -DSOURCE=... -P level_round_trip.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -35,9 +36,11 @@ function(check_pair)
   string(REGEX REPLACE "\n$" "" out "${out}")
   string(REPLACE "\n" ";" lines "${out}")
   set(without_rule 0)
+  set(problems)
   foreach(line IN LISTS lines)
     if(line MATCHES ": tile kind [578] has no rule in the game$")
       math(EXPR without_rule "${without_rule} + 1")
+      list(APPEND problems "${line}")
     elseif(NOT line MATCHES "(: note: |open squares reached from the start$|: no problems$| problems? found$)")
       message(FATAL_ERROR "check ${ARGN}: ${line}\n${out}${err}")
     endif()
@@ -45,6 +48,7 @@ function(check_pair)
   if(without_rule GREATER 0 AND NOT out MATCHES "\n${without_rule} problems? found$")
     message(FATAL_ERROR "check ${ARGN} counts other problems:\n${out}${err}")
   endif()
+  set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
 foreach(pair ${pairs})
@@ -52,7 +56,18 @@ foreach(pair ${pairs})
   file(MAKE_DIRECTORY ${OUT}/${name})
   check_pair(${pair}/level0.txt ${pair}/level1.txt)
   foreach(level level0 level1)
-    run(${TOOL} import ${pair}/${level}.txt -o ${OUT}/${name}/${level}.map)
+    # A level with what check reports is written only when forced.
+    set(force)
+    string(FIND "${problems}" "${pair}/${level}.txt:" reported)
+    if(NOT reported EQUAL -1)
+      execute_process(COMMAND ${TOOL} import ${pair}/${level}.txt -o ${OUT}/${name}/${level}.map
+                      RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+      if(status EQUAL 0 OR EXISTS ${OUT}/${name}/${level}.map)
+        message(FATAL_ERROR "import of ${pair}/${level}.txt wrote a level that check reports")
+      endif()
+      set(force --force)
+    endif()
+    run(${TOOL} import ${pair}/${level}.txt -o ${OUT}/${name}/${level}.map ${force})
     run(${TOOL} dump ${OUT}/${name}/${level}.map)
   endforeach()
   check_pair(${OUT}/${name}/level0.map ${OUT}/${name}/level1.map)

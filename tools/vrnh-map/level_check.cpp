@@ -159,7 +159,8 @@ static void check_doors(FILE *out, int32_t slot, const char *file, const level_r
                  "the door is shut and its button is disabled: it never opens");
         } else if (!beside) {
             note(out, slot, file, x, y,
-                 "the door's button cannot be reached: no square beside the door is");
+                 "the door's button cannot be reached: the party gets to no square beside the "
+                 "door");
         }
     }
 }

@@ -1,4 +1,5 @@
-// The level maker's commands of the level tool: export, import and render.
+// The level maker's commands of the level tool that need no check: export
+// and render.
 #include <cstdlib>
 #include <cstring>
 
@@ -32,10 +33,6 @@ static int command_export(const char *file, const char *output) {
     return 0;
 }
 
-static int command_import(const char *file, const char *output) {
-    return level_import(file, output, stderr) ? 0 : 1;
-}
-
 // "X,Y,FACING" with the facing by name or number.
 static bool parse_view(const char *text, int32_t *x, int32_t *y, character_facing *facing) {
     char *end;
@@ -64,12 +61,13 @@ static bool parse_view(const char *text, int32_t *x, int32_t *y, character_facin
     return vx >= INT32_MIN && vx <= INT32_MAX && vy >= INT32_MIN && vy <= INT32_MAX;
 }
 
-// render FILE [FILE1] [--level 0|1] [--view X,Y,FACING] [--set 1|2] -o OUT
+// render FILE [FILE1] [--level 0|1] [--view X,Y,FACING] [--set 1|2] [--scale N] -o OUT
 static int command_render(int argc, char **argv) {
     const char *files[MAPS_COUNT] = {NULL, NULL};
     const char *output = NULL;
     const char *view = NULL;
     int set = 2;
+    int scale = 1;
     int32_t slot = 0;
     for (int i = 2; i < argc; i++) {
         const bool value = i + 1 < argc;
@@ -80,6 +78,9 @@ static int command_render(int argc, char **argv) {
         } else if (strcmp(argv[i], "--set") == 0 && value &&
                    (strcmp(argv[i + 1], "1") == 0 || strcmp(argv[i + 1], "2") == 0)) {
             set = argv[++i][0] - '0';
+        } else if (strcmp(argv[i], "--scale") == 0 && value && strlen(argv[i + 1]) == 1 &&
+                   argv[i + 1][0] >= '1' && argv[i + 1][0] <= '4') {
+            scale = argv[++i][0] - '0';
         } else if (strcmp(argv[i], "--level") == 0 && value &&
                    (strcmp(argv[i + 1], "0") == 0 || strcmp(argv[i + 1], "1") == 0)) {
             slot = argv[++i][0] - '0';
@@ -97,6 +98,10 @@ static int command_render(int argc, char **argv) {
     const bool pair = files[1] != NULL;
     if (!pair && slot != 0) {
         fputs("vrnh-map render: --level picks a level of a pair: give both files\n", stderr);
+        return 2;
+    }
+    if (view == NULL && scale != 1) {
+        fputs("vrnh-map render: --scale is the scale of a view: give --view too\n", stderr);
         return 2;
     }
     int32_t x = 0, y = 0;
@@ -120,12 +125,13 @@ static int command_render(int argc, char **argv) {
     } else if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize || facing < CFACING_NORTH ||
                facing > CFACING_WEST) {
         fprintf(stderr,
-                "vrnh-map render: the view %s lies outside the level of %d by %d squares or "
-                "faces no compass way\n",
-                view, (int)level->xsize, (int)level->ysize);
+                "vrnh-map render: the view %s is not on the level or faces no compass way; "
+                "expected a column from 0 to %d, a row from 0 to %d and NORTH, EAST, SOUTH or "
+                "WEST\n",
+                view, (int)level->xsize - 1, (int)level->ysize - 1);
         written = false;
     } else {
-        written = level_render_view(slot, x, y, facing, set, output);
+        written = level_render_view(slot, x, y, facing, set, scale, output);
     }
     for (int32_t level_slot = 0; level_slot < MAPS_COUNT; level_slot++) {
         map_delete(level_slot);
@@ -138,9 +144,6 @@ int level_command(int argc, char **argv) {
     if (argc >= 3 && strcmp(argv[1], "export") == 0 &&
         (argc == 3 || (argc == 5 && strcmp(argv[3], "-o") == 0))) {
         return command_export(argv[2], argc == 5 ? argv[4] : NULL);
-    }
-    if (argc == 5 && strcmp(argv[1], "import") == 0 && strcmp(argv[3], "-o") == 0) {
-        return command_import(argv[2], argv[4]);
     }
     if (argc >= 3 && strcmp(argv[1], "render") == 0) {
         return command_render(argc, argv);

@@ -108,50 +108,93 @@ std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y)
     return text;
 }
 
-bool level_import(const char *text_file, const char *output, FILE *out) {
-    p_map level = read_text_file(text_file, out, NULL);
-    if (level == NULL) {
-        fprintf(out, "%s: not imported, nothing written\n", text_file);
-        return false;
+std::string level_start_location(int32_t slot, const char *file) {
+    char text[UTIL_TEXT_SIZE];
+    const map *level = maps_table[slot];
+    if (!slot_text[slot] || level == NULL) {
+        snprintf(text, sizeof text, "%s (%d,%d)", file, level != NULL ? (int)level->initial_x : 0,
+                 level != NULL ? (int)level->initial_y : 0);
+    } else {
+        snprintf(text, sizeof text, "%s: line %d, column 1: (%d, %d)", file,
+                 slot_places[slot].start_line, (int)level->initial_x, (int)level->initial_y);
     }
+    return text;
+}
+
+// The level in `slot` written beside `output` through the game's writer,
+// as a file the game's reader loads (the other slot is lent for that and
+// given back); its name in `temporary`. False with a message to `out`.
+static bool write_beside(int32_t slot, const char *output, std::string *temporary, FILE *out) {
     // Only a regular file is replaced: a link, a FIFO or a device put at
     // the name is left alone, as the game's writer leaves them.
     struct stat status;
     if (lstat(output, &status) == 0 && !S_ISREG(status.st_mode)) {
         fprintf(out, "%s: not a regular file, nothing written\n", output);
-        level_free(level);
         return false;
     }
-    // Written beside the target and put in its place only once the game's
-    // reader takes it, so that a failure leaves the target as it was.
-    std::string temporary = std::string(output) + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
+    *temporary = std::string(output) + ".XXXXXX";
+    int fd = mkstemp(&(*temporary)[0]);
     if (fd < 0) {
         fprintf(out, "%s: cannot write (%s), nothing written\n", output, strerror(errno));
-        level_free(level);
         return false;
     }
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
-    p_map held = maps_table[0];
-    maps_table[0] = level;
-    bool written = map_save_written(temporary.c_str(), 0);
-    map_delete(0);
-    map_load(temporary.c_str(), 0);
-    bool loads = written && maps_table[0] != NULL;
-    map_delete(0);
-    maps_table[0] = held;
+    bool written = map_save_written(temporary->c_str(), slot);
+    const int32_t spare = slot == 0 ? 1 : 0;
+    p_map held = maps_table[spare];
+    maps_table[spare] = NULL;
+    map_load(temporary->c_str(), spare);
+    bool loads = written && maps_table[spare] != NULL;
+    map_delete(spare);
+    maps_table[spare] = held;
     if (!loads) {
         fprintf(out, "%s: the level written does not load in the game, nothing written\n", output);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), output) != 0) {
-        fprintf(out, "%s: cannot write (%s), nothing written\n", output, strerror(errno));
-        unlink(temporary.c_str());
+        unlink(temporary->c_str());
         return false;
     }
     return true;
+}
+
+bool level_write(size_t count, const int32_t slots[], const char *const outputs[], FILE *out) {
+    // Every file is written and read back beside its target before any
+    // target is replaced, so that a failure leaves all of them as they were.
+    std::vector<std::string> written;
+    for (size_t i = 0; i < count; i++) {
+        std::string temporary;
+        if (!write_beside(slots[i], outputs[i], &temporary, out)) {
+            for (const std::string &other : written) {
+                unlink(other.c_str());
+            }
+            return false;
+        }
+        written.push_back(temporary);
+    }
+    for (size_t i = 0; i < count; i++) {
+        if (rename(written[i].c_str(), outputs[i]) != 0) {
+            fprintf(out, "%s: cannot write (%s), nothing written\n", outputs[i], strerror(errno));
+            for (size_t left = i; left < count; left++) {
+                unlink(written[left].c_str());
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool level_import(const char *text_file, const char *output, FILE *out) {
+    p_map level = read_text_file(text_file, out, NULL);
+    if (level == NULL) {
+        fprintf(out, "%s: not imported, nothing written\n", text_file);
+        return false;
+    }
+    p_map held = maps_table[0];
+    maps_table[0] = level;
+    const int32_t slot = 0;
+    bool written = level_write(1, &slot, &output, out);
+    map_delete(0);
+    maps_table[0] = held;
+    return written;
 }

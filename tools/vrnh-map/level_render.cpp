@@ -387,7 +387,7 @@ bool level_render_map(int32_t slot, bool pair, const char *output) {
 // ------------------------------------------------------------- the view
 
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
-                       const char *output) {
+                       int scale, const char *output) {
     p_map level = maps_table[slot];
     for (int i = 0; gfx_data_table[i].resource != RSC_UNKNOWN; i++) {
         if (access(gfx_data_table[i].datafile, R_OK) != 0) {
@@ -405,7 +405,7 @@ bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing faci
         fprintf(stderr, "vrnh-map: cannot start SDL's video (%s)\n", SDL_GetError());
         return false;
     }
-    video_options.scale = 1;
+    video_options.scale = scale;
     gfx_init();
     gfx_load_palette(RSC_BOARD1A);
     team.map = level;
@@ -415,8 +415,12 @@ bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing faci
     gfx_clear_frame();
     gfx_render_maze();
     gfx_render_keypad();
+    // Enlarged, when asked, as the game presents it to its window.
+    if (scale > 1) {
+        gfx_flush();
+    }
 
-    image frame = image_new(video_options.width, video_options.height, 0);
+    image frame = image_new(video_options.width * scale, video_options.height * scale, 0);
     SDL_LockSurface(screen);
     for (int row = 0; row < frame.h; row++) {
         memcpy(&frame.pixels[(size_t)row * frame.w],

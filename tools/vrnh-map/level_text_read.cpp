@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "level_text_reader.h"
@@ -88,14 +89,6 @@ static void grid_row(text_reader *r) {
                               LEVEL_OTHER_SIGN);
         }
     }
-    if (!r->row_lines.empty() && row.length != r->signs.size() / r->row_lines.size()) {
-        size_t width = r->signs.size() / r->row_lines.size();
-        text_error_at(r, row.at,
-                      "row " + text_number(y) + " has " + text_number((long long)row.length) +
-                          " squares; expected " + text_number((long long)width) +
-                          " like the first row");
-        return;
-    }
     if (!text_at_end(line)) {
         text_span number = text_next_word(line);
         long long given;
@@ -109,32 +102,93 @@ static void grid_row(text_reader *r) {
             text_error_at(r, extra.at, "unexpected " + text_quoted(extra) + " after the row");
         }
     }
-    r->signs.append(row.at, row.length);
+    r->rows.push_back(std::string(row.at, row.length));
     r->row_lines.push_back(line->number);
     r->row_columns.push_back(text_column_of(r, row.at));
+}
+
+// Whether every character of a word is a sign of the grid.
+static bool all_signs(text_span word) {
+    for (size_t i = 0; i < word.length; i++) {
+        if (word.at[i] != LEVEL_OTHER_SIGN && level_sign_row(word.at[i]) == NULL) {
+            return false;
+        }
+    }
+    return word.length > 0;
+}
+
+// The width of the grid: the length most rows have (of two as common, the
+// one the first row has or comes first). A row of another length is one
+// mistake wherever its squares are missing or too many: it is reported
+// once, and its squares count as unknown, so that the records of the
+// other rows are read where they belong.
+static size_t grid_width(text_reader *r) {
+    std::map<size_t, size_t> rows_of_length;
+    for (const std::string &row : r->rows) {
+        rows_of_length[row.size()]++;
+    }
+    size_t width = 0, most = 0;
+    for (const std::string &row : r->rows) {
+        if (rows_of_length[row.size()] > most) {
+            most = rows_of_length[row.size()];
+            width = row.size();
+        }
+    }
+    for (size_t y = 0; y < r->rows.size(); y++) {
+        size_t length = r->rows[y].size();
+        if (length != width) {
+            text_add_error(
+                r, r->row_lines[y], r->row_columns[y],
+                "row " + text_number((long long)y) + " has " + text_number((long long)length) +
+                    " squares; expected " + text_number((long long)width) +
+                    (most + 1 == r->rows.size() ? " like the other rows" : " like most rows"));
+        }
+    }
+    return width;
 }
 
 // The tiles and the element slots of the grid read, once it ends.
 static bool grid_finish(text_reader *r, int end_line) {
     r->grid_done = true;
-    if (r->row_lines.empty()) {
+    if (r->rows.empty()) {
         text_add_error(r, end_line, 1, "the grid has no rows; expected a row of signs per row");
         return false;
     }
-    uint64_t width = r->signs.size() / r->row_lines.size();
-    uint64_t squares = (uint64_t)r->signs.size();
-    if (width > INT32_MAX || r->row_lines.size() > INT32_MAX || squares > INT32_MAX) {
+    uint64_t width = grid_width(r);
+    uint64_t squares = width * (uint64_t)r->rows.size();
+    uint64_t written = 0;
+    for (const std::string &row : r->rows) {
+        written += row.size();
+    }
+    if (squares > 2 * written + 64) {
+        // Rows so unlike that filling them out would hold far more squares
+        // than the text has signs: what they say is reported, no more.
+        return false;
+    }
+    if (width == 0 || width > INT32_MAX || r->rows.size() > INT32_MAX || squares > INT32_MAX) {
         text_add_error(r, end_line, 1, "the grid is larger than a level file can hold");
         return false;
     }
     p_map level = r->level;
     level->xsize = (int32_t)width;
-    level->ysize = (int32_t)r->row_lines.size();
+    level->ysize = (int32_t)r->rows.size();
     level->tiles = (map_element *)malloc(sizeof(map_element) * (size_t)squares);
     level->elements = (void **)calloc((size_t)squares, sizeof(void *));
     if (level->tiles == NULL || level->elements == NULL) {
         fatal("vrnh-map", "cannot allocate the squares of the grid");
     }
+    r->signs.clear();
+    r->unsure.assign((size_t)squares, 0);
+    for (const std::string &row : r->rows) {
+        bool odd = row.size() != width;
+        for (size_t x = 0; x < width; x++) {
+            char sign = x < row.size() ? row[x] : LEVEL_OTHER_SIGN;
+            r->unsure[r->signs.size()] =
+                odd || (sign != LEVEL_OTHER_SIGN && level_sign_row(sign) == NULL);
+            r->signs += sign;
+        }
+    }
+    r->rows.clear();
     for (size_t index = 0; index < squares; index++) {
         const level_sign *row = level_sign_row(r->signs[index]);
         // A sign of no kind keeps a wall until its "tile" line says more.
@@ -157,7 +211,11 @@ static void check_squares(text_reader *r) {
             int line = r->row_lines[(size_t)y];
             int column = r->row_columns[(size_t)y] + x;
             const level_sign *row = level_sign_row(sign);
-            // An unknown sign was reported where it stands.
+            // An unknown sign or a row of the wrong length was reported
+            // where it stands.
+            if (r->unsure[index]) {
+                continue;
+            }
             if (row == NULL && sign == LEVEL_OTHER_SIGN && r->square_lines[index] == 0) {
                 text_add_error(r, line, column,
                                std::string("'") + LEVEL_OTHER_SIGN +
@@ -243,7 +301,25 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
         const char *first = r.line.at;
         text_span word = text_next_word(&r.line);
         r.line.at = first;
-        if (part == HEADER) {
+        if (part == HEADER && !text_word_is(word, "grid") && all_signs(word)) {
+            // Rows without the line that begins the grid: one mistake, and
+            // the rows are read as rows.
+            text_error_at(&r, word.at,
+                          "a row of the grid before the grid line; expected grid on a line of its "
+                          "own before the first row");
+            part = GRID;
+        } else if (part == GRID && text_is_records_line(r.line)) {
+            // The records began where the grid's end was due: one mistake,
+            // and the records are read as records.
+            text_error_at(&r, first,
+                          "the grid has no end line before this line; expected end, at the start "
+                          "of a line, after the last row");
+            part = RECORDS;
+            gave_up = !grid_finish(&r, line_number);
+        }
+        if (gave_up) {
+            // Nothing more can be read against a grid of no size.
+        } else if (part == HEADER) {
             if (text_word_is(word, "grid")) {
                 text_next_word(&r.line);
                 if (!text_at_end(&r.line)) {
@@ -255,7 +331,15 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
                 header_line(&r, word);
             }
         } else if (part == GRID) {
-            if (text_word_is(word, "end") && r.line.at == r.line.begin) {
+            if (text_word_is(word, "end")) {
+                if (r.line.at != r.line.begin) {
+                    text_error_at(&r, r.line.at,
+                                  "'end' is indented; expected it at the start of its line");
+                }
+                text_next_word(&r.line);
+                if (!text_at_end(&r.line)) {
+                    text_error_at(&r, r.line.at, "unexpected text after end");
+                }
                 part = RECORDS;
                 gave_up = !grid_finish(&r, line_number);
             } else {
@@ -270,7 +354,9 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
         text_add_error(&r, line_number + 1, 1,
                        "the text ends before its grid; expected a grid line");
     } else if (part == GRID) {
-        text_add_error(&r, line_number + 1, 1, "the grid has no end line");
+        text_add_error(&r, line_number + 1, 1,
+                       "the text ends inside the grid; expected end, at the start of a line, "
+                       "after the last row");
     }
     const char *const header[] = {"name", "level", "start"};
     const int seen[] = {r.name_line, r.level_line, r.start_line};

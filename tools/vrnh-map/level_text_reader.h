@@ -29,10 +29,16 @@ struct text_reader {
     p_map level;
     // Lines of the header, 0 until seen.
     int name_line, level_line, start_line;
-    // The grid, row by row, until its size is known.
+    // The grid: its rows as written, then, once it ends, one sign per
+    // square, every row cut or filled to the width of most rows.
+    std::vector<std::string> rows;
     std::string signs;
     std::vector<int> row_lines, row_columns;
     bool grid_done;
+    // By square: 1 where the grid does not say what the square is (an
+    // unknown sign, a row of the wrong length), already reported; its
+    // record lines are then taken as they stand.
+    std::vector<uint8_t> unsure;
     // By square: the line of its record, "none" or "tile" line, 0 for none.
     std::vector<int> square_lines;
     std::vector<uint8_t> said_none;
@@ -40,6 +46,9 @@ struct text_reader {
     void *record;
     map_element record_kind;
     int record_line;
+    // The lines under a square line that was refused or not read: they
+    // belong to it, and their own mistakes would only follow from its.
+    bool skip_under;
 };
 
 // An error at a line and column; past MOST_ERRORS one last line says so.
@@ -71,5 +80,8 @@ p_list text_new_list();
 
 // A line after the grid: a square's line, or one under it.
 void text_records_line(text_reader *r);
+// Whether a line of the grid is rather one of the records: a square's
+// line, a character, or a button or item line under a record.
+bool text_is_records_line(text_line line);
 
 #endif

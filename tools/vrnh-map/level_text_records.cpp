@@ -146,6 +146,8 @@ static void square_line(text_reader *r) {
     text_line *line = &r->line;
     p_map level = r->level;
     const char *open = line->at;
+    r->record = NULL;
+    r->skip_under = true;
     // "(X, Y)"
     line->at++;
     const char *comma = (const char *)memchr(line->at, ',', (size_t)(line->end - line->at));
@@ -165,7 +167,6 @@ static void square_line(text_reader *r) {
         return;
     }
     line->at = close + 1;
-    r->record = NULL;
     if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize) {
         text_error_at(r, open,
                       text_square(x, y) + " lies outside the grid; expected a column from 0 to " +
@@ -182,6 +183,12 @@ static void square_line(text_reader *r) {
         return;
     }
     r->square_lines[index] = line->number;
+    if (r->unsure[index]) {
+        // What the square is was not written right: its record is read
+        // once the grid says.
+        return;
+    }
+    r->skip_under = false;
     text_span what = text_next_word(line);
     const level_sign *row = level_sign_row(sign);
     if (text_word_is(what, "tile")) {
@@ -213,6 +220,7 @@ static void square_line(text_reader *r) {
         text_error_at(r, what.at,
                       text_square(x, y) + " is '" + LEVEL_OTHER_SIGN +
                           "', which holds no record; expected a tile line");
+        r->skip_under = true;
         return;
     } else {
         const map_element_form &form = map_element_forms[row->kind];
@@ -226,6 +234,7 @@ static void square_line(text_reader *r) {
                               (known ? " record on " : " is no record kind; at ") +
                               text_square(x, y) + ", which is '" + sign + "' (" + row->meaning +
                               "); expected " + form.name + ", none or tile");
+            r->skip_under = true;
             return;
         }
         unsigned char *record = new_record(row->kind, sign);
@@ -344,6 +353,9 @@ static bool thing_values(text_reader *r, bool item, uint32_t *uid, int32_t *type
 }
 
 static void button_line(text_reader *r, text_span keyword) {
+    if (r->skip_under) {
+        return;
+    }
     p_list *buttons = r->record != NULL ? record_list(r, MAP_FIELD_BUTTONS, keyword) : NULL;
     if (buttons == NULL) {
         text_error_at(r, keyword.at,
@@ -360,6 +372,9 @@ static void button_line(text_reader *r, text_span keyword) {
 static void item_line(text_reader *r, text_span keyword) {
     text_line *line = &r->line;
     text_span list_name = text_next_word(line);
+    if (r->skip_under) {
+        return;
+    }
     if (r->record == NULL) {
         text_error_at(r, keyword.at,
                       "an item line belongs under a record; expected it right after one");
@@ -396,6 +411,7 @@ static void character_line(text_reader *r) {
     int32_t type = 0, unused = 0;
     std::string name;
     r->record = NULL;
+    r->skip_under = false;
     if (!thing_values(r, false, &uid, &type, &name, &unused)) {
         return;
     }
@@ -407,6 +423,17 @@ static void character_line(text_reader *r) {
     character->type = (gfx_item)type;
     character->name = text_heap_copy(name);
     list_push(r->level->characters, character);
+}
+
+bool text_is_records_line(text_line line) {
+    text_skip_blanks(&line);
+    bool indented = line.at != line.begin;
+    if (line.at < line.end && *line.at == '(') {
+        return true;
+    }
+    text_span keyword = text_next_word(&line);
+    return (!indented && text_word_is(keyword, "character")) ||
+           (indented && (text_word_is(keyword, "button") || text_word_is(keyword, "item")));
 }
 
 void text_records_line(text_reader *r) {

@@ -104,13 +104,22 @@ bool level_load_any(const char *file, int32_t slot, FILE *out);
 // Where a square of the level in `slot` was written: "FILE: line L, column
 // C: (x, y)" for a text loaded by level_load_any, "FILE (x,y)" otherwise.
 std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y);
+// Where the start of the level in `slot` was written: "FILE: line L,
+// column 1: (x, y)" for a text loaded by level_load_any, "FILE (x,y)"
+// otherwise.
+std::string level_start_location(int32_t slot, const char *file);
 // Forgets what level_load_any noted about the slot's text.
 void level_forget_places(int32_t slot);
 bool level_slot_is_text(int32_t slot);
 
-// Reads FILE.txt and writes the level file `output` through the game's
-// writer, only when the text is a level and the file written loads;
-// messages go to `out`. True on success.
+// Writes the levels in `slots` to the level files `outputs` through the
+// game's writer, each first beside its target, and replaces the targets
+// only once the game's reader loads every file written (the other slot is
+// lent for that and given back); only regular files are replaced.
+// Messages go to `out`; true on success.
+bool level_write(size_t count, const int32_t slots[], const char *const outputs[], FILE *out);
+// Reads FILE.txt and writes it with level_write, only when the text is a
+// level. True on success.
 bool level_import(const char *text_file, const char *output, FILE *out);
 
 // ------------------------------------------------------------- the checks
@@ -150,13 +159,14 @@ bool level_render_map(int32_t slot, bool pair, const char *output);
 
 // What the party sees from (x, y) facing `facing` on the level in `slot`,
 // drawn by the game's maze view and keypad from the pictures under
-// ./data/gfx/, in board set 1 or 2, as a PNG of the logical screen.
+// ./data/gfx/, in board set 1 or 2, as a PNG of the logical screen
+// enlarged `scale` times (1 to 4) as the game enlarges it for its window.
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
-                       const char *output);
+                       int scale, const char *output);
 
 // ----------------------------------------------------------- the commands
 
-// Runs "export", "import" or "render" when argv names one of them, and
+// Runs "export" or "render" when argv names one of them, and
 // gives its exit status; -1 for any other command.
 int level_command(int argc, char **argv);
 

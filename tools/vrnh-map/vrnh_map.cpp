@@ -1,21 +1,31 @@
 // vrnh-map: the level tool. Shows a level file, checks a pair of them for
-// what would stop or mislead the game, and writes the built-in levels.
+// what would stop or mislead the game, imports a level text only when it
+// passes, plays a pair with the installed game, and writes the built-in
+// levels.
 // Levels are read and written by the game's own code.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game_files.h"
 #include "level_tools.h"
 
-static const char *const USAGE = "usage: vrnh-map dump FILE\n"
-                                 "       vrnh-map check FILE0 FILE1\n"
-                                 "       vrnh-map build-default DIR\n"
-                                 "       vrnh-map export FILE.map [-o FILE.txt]\n"
-                                 "       vrnh-map import FILE.txt -o FILE.map\n"
-                                 "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
-                                 "                       [--view X,Y,FACING [--set 1|2]]\n";
+static const char *const USAGE =
+    "usage: vrnh-map dump FILE\n"
+    "       vrnh-map check FILE0 FILE1\n"
+    "       vrnh-map build-default DIR\n"
+    "       vrnh-map export FILE.map [-o FILE.txt]\n"
+    "       vrnh-map import FILE.txt -o FILE.map [--force]\n"
+    "       vrnh-map import FILE0 FILE1 -o DIR [--force]\n"
+    "       vrnh-map play [--force] FILE0 FILE1 [SWITCH...]\n"
+    "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
+    "                       [--view X,Y,FACING [--set 1|2] [--scale N]]\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
@@ -183,10 +193,17 @@ static int command_dump(const char *file) {
 struct checker {
     const char *files[MAPS_COUNT];
     int problems;
+    FILE *out;
+    // Slots whose file could not be read: that is reported, and what
+    // leads into them is not checked.
+    bool unread[MAPS_COUNT];
+    // For one level of a pair: every problem of the level in this slot,
+    // and of the other level only what leads into it. -1: the whole pair.
+    int32_t focus;
 };
 
 static void problem(checker *state, int slot, int32_t x, int32_t y, const char *text) {
-    printf("%s: %s\n", level_location(slot, state->files[slot], x, y).c_str(), text);
+    fprintf(state->out, "%s: %s\n", level_location(slot, state->files[slot], x, y).c_str(), text);
     state->problems++;
 }
 
@@ -214,28 +231,55 @@ static bool has_rule(map_element tile) {
 // a wall, with a facing the party can take.
 static void check_destination(checker *state, int slot, int32_t x, int32_t y, const char *what,
                               int32_t level, int32_t to_x, int32_t to_y, int32_t orientation) {
-    char text[256];
-    const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
-    if (destination == NULL) {
-        snprintf(text, sizeof text, "%s destination: level %d has no map", what, (int)level);
+    const bool in_play = level >= 0 && level < MAPS_COUNT;
+    if ((state->focus >= 0 && slot != state->focus && level != state->focus) ||
+        (in_play && state->unread[level])) {
+        return;
+    }
+    char text[UTIL_TEXT_SIZE];
+    const map *destination = in_play ? maps_table[level] : NULL;
+    if (!in_play) {
+        snprintf(text, sizeof text,
+                 "the destination of the %s, level %d, is not in play; expected level 0 or 1", what,
+                 (int)level);
         problem(state, slot, x, y, text);
+    } else if (destination == NULL) {
+        // The other level of one being imported is not there to look at:
+        // only what holds for every level is checked.
+        if (to_x < 0 || to_y < 0) {
+            snprintf(text, sizeof text,
+                     "the destination of the %s, (%d, %d), lies outside level %d; expected a "
+                     "column and a row from 0 on",
+                     what, (int)to_x, (int)to_y, (int)level);
+            problem(state, slot, x, y, text);
+        }
     } else if (to_x < 0 || to_x >= destination->xsize || to_y < 0 || to_y >= destination->ysize) {
-        snprintf(text, sizeof text, "%s destination (%d,%d) lies outside level %d", what, (int)to_x,
-                 (int)to_y, (int)level);
+        snprintf(text, sizeof text,
+                 "the destination of the %s, (%d, %d), lies outside level %d; expected a column "
+                 "from 0 to %d and a row from 0 to %d",
+                 what, (int)to_x, (int)to_y, (int)level, (int)destination->xsize - 1,
+                 (int)destination->ysize - 1);
         problem(state, slot, x, y, text);
     } else if (blocks(destination->tiles[to_y * destination->xsize + to_x])) {
-        snprintf(text, sizeof text, "%s destination (%d,%d) lies inside a wall of level %d", what,
-                 (int)to_x, (int)to_y, (int)level);
+        snprintf(text, sizeof text,
+                 "the destination of the %s, (%d, %d), lies inside a wall of level %d; expected a "
+                 "square the party can stand on",
+                 what, (int)to_x, (int)to_y, (int)level);
         problem(state, slot, x, y, text);
     }
-    if ((uint32_t)orientation > (uint32_t)CFACING_NEUTRAL) {
-        snprintf(text, sizeof text, "%s arrival facing %d is no facing", what, (int)orientation);
+    if ((uint32_t)orientation > (uint32_t)CFACING_NEUTRAL &&
+        (state->focus < 0 || slot == state->focus)) {
+        snprintf(text, sizeof text,
+                 "the arrival facing %d of the %s is no facing; expected NORTH, EAST, SOUTH, WEST "
+                 "or NEUTRAL",
+                 (int)orientation, what);
         problem(state, slot, x, y, text);
     }
 }
 
 static void check_level(checker *state, int slot) {
     const map *level = maps_table[slot];
+    const bool whole = state->focus < 0 || slot == state->focus;
     static const char *const missing[MAP_ELEMENT_COUNT] = {NULL,
                                                            NULL,
                                                            "magical wall without its record",
@@ -253,9 +297,13 @@ static void check_level(checker *state, int slot) {
             if (!has_rule(tile)) {
                 char text[256];
                 snprintf(text, sizeof text, "tile kind %d has no rule in the game", (int)tile);
-                problem(state, slot, x, y, text);
+                if (whole) {
+                    problem(state, slot, x, y, text);
+                }
             } else if (missing[tile] != NULL && element == NULL) {
-                problem(state, slot, x, y, missing[tile]);
+                if (whole) {
+                    problem(state, slot, x, y, missing[tile]);
+                }
             } else if (tile == MAP_STAIRS) {
                 const map_stairs *stairs = (const map_stairs *)element;
                 check_destination(state, slot, x, y, "stairs", stairs->level, stairs->x, stairs->y,
@@ -268,34 +316,63 @@ static void check_level(checker *state, int slot) {
         }
     }
     // The reader refuses a start square off the map or a start facing that
-    // is none; one inside a wall loads but shuts the party in.
+    // is none; one inside a wall loads but shuts the party in. Only level
+    // 0's start is played: a game begins there, and the party comes to
+    // level 1 by stairs and pits alone.
     int32_t x = level->initial_x, y = level->initial_y;
-    if (blocks(level->tiles[y * level->xsize + x])) {
-        problem(state, slot, x, y, "start square inside a wall");
+    if (whole && blocks(level->tiles[y * level->xsize + x])) {
+        if (slot == 0) {
+            fprintf(state->out,
+                    "%s: the start square lies inside a wall; expected a square the party can "
+                    "stand on\n",
+                    level_start_location(slot, state->files[slot]).c_str());
+            state->problems++;
+        } else {
+            fprintf(state->out,
+                    "%s: note: the start square lies inside a wall; no game starts on level 1, "
+                    "so it is never used\n",
+                    level_start_location(slot, state->files[slot]).c_str());
+        }
     }
 }
 
-static int command_check(const char *file0, const char *file1) {
-    checker state = {{file0, file1}, 0};
-    reader_problems = &state.problems;
+// Reads both levels of a pair into the slots and reports the problems of
+// each, as the game's reader and the game would meet them.
+static void check_pair_problems(checker *state) {
+    reader_problems = &state->problems;
     map_file_problem_reporter = report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        reading_file = state.files[slot];
-        if (!level_load_any(state.files[slot], slot, stdout)) {
-            printf("%s: cannot be read as a level\n", state.files[slot]);
-            state.problems++;
+        reading_file = state->files[slot];
+        if (!level_load_any(state->files[slot], slot, state->out)) {
+            fprintf(state->out, "%s: cannot be read as a level\n", state->files[slot]);
+            state->problems++;
+            state->unread[slot] = true;
         }
     }
     map_file_problem_reporter = NULL;
     reader_problems = NULL;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         if (maps_table[slot] != NULL) {
-            check_level(&state, slot);
+            check_level(state, slot);
         }
     }
-    level_check_pair(stdout, state.files);
-    map_delete(0);
-    map_delete(1);
+}
+
+static void forget_levels() {
+    for (int32_t slot = 0; slot < MAPS_COUNT; slot++) {
+        map_delete(slot);
+        level_forget_places(slot);
+    }
+}
+
+static int command_check(const char *file0, const char *file1) {
+    checker state = {{file0, file1}, 0, stdout, {false, false}, -1};
+    check_pair_problems(&state);
+    // Where the party gets to says nothing while a level is missing.
+    if (!state.unread[0] && !state.unread[1]) {
+        level_check_pair(stdout, state.files);
+    }
+    forget_levels();
     if (state.problems > 0) {
         printf("%d problem%s found\n", state.problems, state.problems == 1 ? "" : "s");
         return 1;
@@ -333,6 +410,272 @@ static int command_build_default(const char *dir) {
     return 0;
 }
 
+// ----------------------------------------------------------------- import
+//
+// A level text becomes a level file only when check would find nothing
+// wrong with it where it is written; a pair of them, the two level files
+// of a folder. The output's name says which level
+// of the pair it is (level0.map or level1.map, the names the game reads;
+// under another name, the level its "level" line gives, 1 or else 0), and
+// the other level is the file of the other name beside it, when there is
+// one: the stairs and pits of each into the other are checked.
+
+static bool regular_file(const char *path) {
+    struct stat status;
+    return lstat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+static bool leads_to(const map *level, int32_t slot) {
+    for (int32_t index = 0; index < level->xsize * level->ysize; index++) {
+        const void *element = level->elements[index];
+        if (element != NULL && level->tiles[index] == MAP_STAIRS &&
+            ((const map_stairs *)element)->level == slot) {
+            return true;
+        }
+        if (element != NULL && level->tiles[index] == MAP_PIT &&
+            ((const map_pit *)element)->level == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+static int refused(checker *state, const char *what, bool force) {
+    if (state->problems == 0 || force) {
+        return 0;
+    }
+    fprintf(stderr, "%s: %d problem%s found, nothing written; --force writes all the same\n", what,
+            state->problems, state->problems == 1 ? "" : "s");
+    forget_levels();
+    return 1;
+}
+
+// import FILE0 FILE1 -o DIR: both levels of a pair at once, checked as
+// check checks them, written both or neither.
+static int import_pair(const char *const texts[MAPS_COUNT], const char *dir, bool force) {
+    struct stat status;
+    if (stat(dir, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        fprintf(stderr, "vrnh-map import: %s is not a folder; expected -o DIR for a pair\n", dir);
+        return 2;
+    }
+    checker state = {{texts[0], texts[1]}, 0, stderr, {false, false}, -1};
+    check_pair_problems(&state);
+    if (state.unread[0] || state.unread[1]) {
+        fprintf(stderr, "%s, %s: not imported, nothing written\n", texts[0], texts[1]);
+        forget_levels();
+        return 1;
+    }
+    if (refused(&state, (std::string(texts[0]) + ", " + texts[1]).c_str(), force) != 0) {
+        return 1;
+    }
+    const std::string outputs[MAPS_COUNT] = {std::string(dir) + "/level0.map",
+                                             std::string(dir) + "/level1.map"};
+    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
+    const int32_t slots[MAPS_COUNT] = {0, 1};
+    bool written = level_write(MAPS_COUNT, slots, names, stderr);
+    forget_levels();
+    return written ? 0 : 1;
+}
+
+static int command_import(int argc, char **argv) {
+    const char *texts[MAPS_COUNT] = {NULL, NULL};
+    const char *output = NULL;
+    bool force = false;
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], "-o") == 0 && i + 1 < argc && output == NULL) {
+            output = argv[++i];
+        } else if (strcmp(argv[i], "--force") == 0) {
+            force = true;
+        } else if (argv[i][0] != '-' && texts[1] == NULL) {
+            texts[texts[0] == NULL ? 0 : 1] = argv[i];
+        } else {
+            fprintf(stderr, "vrnh-map import: unexpected '%s'\n", argv[i]);
+            return 2;
+        }
+    }
+    if (texts[0] == NULL || output == NULL) {
+        fputs("vrnh-map import: expected FILE.txt -o FILE.map, or FILE0 FILE1 -o DIR\n", stderr);
+        return 2;
+    }
+    if (texts[1] != NULL) {
+        return import_pair(texts, output, force);
+    }
+    const char *text = texts[0];
+    const char *base = strrchr(output, '/');
+    base = base != NULL ? base + 1 : output;
+    int32_t slot = strcmp(base, "level1.map") == 0 ? 1 : 0;
+    const bool named = slot == 1 || strcmp(base, "level0.map") == 0;
+    if (!level_load_any(text, slot, stderr)) {
+        fprintf(stderr, "%s: not imported, nothing written\n", text);
+        forget_levels();
+        return 1;
+    }
+    if (!named && maps_table[slot]->level == 1) {
+        slot = 1;
+        level_load_any(text, slot, stderr);
+        map_delete(0);
+        level_forget_places(0);
+    }
+    const int32_t other = 1 - slot;
+    std::string beside =
+        std::string(output, (size_t)(base - output)) + "level" + std::to_string(other) + ".map";
+    checker state = {{NULL, NULL}, 0, stderr, {false, false}, slot};
+    state.files[slot] = text;
+    state.files[other] = beside.c_str();
+    if (named && regular_file(beside.c_str())) {
+        map_load(beside.c_str(), other);
+    }
+    check_level(&state, slot);
+    if (maps_table[other] != NULL) {
+        int before = state.problems;
+        check_level(&state, other);
+        if (state.problems > before && !force) {
+            fprintf(stderr,
+                    "%s: note: to change both levels at once, import them as a pair: vrnh-map "
+                    "import LEVEL0 LEVEL1 -o DIR\n",
+                    text);
+        }
+    } else if (leads_to(maps_table[slot], other)) {
+        fprintf(stderr, "%s: note: no level %d beside %s (%s): what leads there is not checked\n",
+                text, (int)other, output, beside.c_str());
+    }
+    if (refused(&state, text, force) != 0) {
+        return 1;
+    }
+    bool written = level_write(1, &slot, &output, stderr);
+    if (written && state.problems > 0) {
+        fprintf(stderr, "%s: written with %d problem%s\n", output, state.problems,
+                state.problems == 1 ? "" : "s");
+    }
+    forget_levels();
+    return written ? 0 : 1;
+}
+
+// ------------------------------------------------------------------- play
+//
+// The level maker's loop: a pair checked as check does, written into a
+// player's folder of its own, ${XDG_DATA_HOME:-~/.local/share}/vrnh/play,
+// and played there by the installed launcher beside this tool, on the
+// installed pictures. The player's own folder is not touched.
+
+// The launcher installed beside this program; empty when there is none.
+static std::string launcher_beside() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        return "";
+    }
+    self[length] = 0;
+    char *slash = strrchr(self, '/');
+    if (slash == NULL) {
+        return "";
+    }
+    std::string launcher = std::string(self, (size_t)(slash - self)) + "/vrnh";
+    return access(launcher.c_str(), X_OK) == 0 && regular_file(launcher.c_str()) ? launcher : "";
+}
+
+// A folder that is there when this returns, made where nothing is (or, when
+// `not_a_link`, where a link is); false with a message when something else
+// is at the path.
+static bool folder_made(const std::string &path, bool not_a_link) {
+    struct stat status;
+    if (not_a_link && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        unlink(path.c_str());
+    }
+    // Its parents first, as mkdir -p makes them.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0777);
+    }
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        fprintf(stderr, "vrnh-map play: cannot make the folder %s (%s)\n", path.c_str(),
+                strerror(errno));
+        return false;
+    }
+    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        fprintf(stderr, "vrnh-map play: %s is not a folder\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+static int command_play(int argc, char **argv) {
+    int next = 2;
+    bool force = false;
+    if (next < argc && strcmp(argv[next], "--force") == 0) {
+        force = true;
+        next++;
+    }
+    if (argc - next < 2 || argv[next][0] == '-' || argv[next + 1][0] == '-') {
+        fputs("vrnh-map play: expected [--force] FILE0 FILE1 [SWITCH...]\n", stderr);
+        return 2;
+    }
+    std::string launcher = launcher_beside();
+    if (launcher.empty()) {
+        fputs("vrnh-map play: there is no installed game beside the level tool (the launcher "
+              "vrnh): play plays with the installed game\n",
+              stderr);
+        return 1;
+    }
+    const char *data_home = getenv("XDG_DATA_HOME");
+    const char *home = getenv("HOME");
+    std::string base;
+    if (data_home != NULL && data_home[0] == '/') {
+        base = data_home;
+    } else if (home != NULL && home[0] != 0) {
+        base = std::string(home) + "/.local/share";
+    } else {
+        fputs("vrnh-map play: HOME is not set: no folder to play in\n", stderr);
+        return 1;
+    }
+
+    checker state = {{argv[next], argv[next + 1]}, 0, stderr, {false, false}, -1};
+    check_pair_problems(&state);
+    if (state.problems > 0 && !force) {
+        fprintf(stderr,
+                "%d problem%s found, nothing played; --force plays the levels all the same\n",
+                state.problems, state.problems == 1 ? "" : "s");
+        forget_levels();
+        return 1;
+    }
+    const std::string folder = base + "/vrnh/play";
+    bool ready = true;
+    // The levels written must be the ones played: data/maps is a folder of
+    // its own, never a link the launcher would have made to the installed
+    // levels.
+    for (const char *part :
+         {"/vrnh", "/vrnh/play", "/vrnh/play/data", "/vrnh/play/data/maps", "/vrnh/play/saves"}) {
+        ready = ready && folder_made(base + part, strcmp(part, "/vrnh/play/data/maps") == 0);
+    }
+    if (ready && (state.unread[0] || state.unread[1])) {
+        fputs("vrnh-map play: a level that cannot be read cannot be played\n", stderr);
+        ready = false;
+    }
+    const std::string outputs[MAPS_COUNT] = {folder + "/data/maps/level0.map",
+                                             folder + "/data/maps/level1.map"};
+    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
+    const int32_t slots[MAPS_COUNT] = {0, 1};
+    ready = ready && level_write(MAPS_COUNT, slots, names, stderr);
+    forget_levels();
+    if (!ready) {
+        return 1;
+    }
+    printf("vrnh-map play: %s and %s in %s\n", state.files[0], state.files[1], folder.c_str());
+    fflush(stdout);
+    std::vector<char *> arguments;
+    arguments.push_back(&launcher[0]);
+    static char skip_intro[] = "--skip-intro";
+    arguments.push_back(skip_intro);
+    for (int i = next + 2; i < argc; i++) {
+        arguments.push_back(argv[i]);
+    }
+    arguments.push_back(NULL);
+    setenv("VRNH_PLAYER_FOLDER", folder.c_str(), 1);
+    execv(launcher.c_str(), arguments.data());
+    fprintf(stderr, "vrnh-map play: cannot start %s (%s)\n", launcher.c_str(), strerror(errno));
+    return 1;
+}
+
 int main(int argc, char **argv) {
     // The game's progress lines would drown the tool's own output; its
     // errors are still written.
@@ -349,6 +692,12 @@ int main(int argc, char **argv) {
     }
     if (argc == 3 && strcmp(argv[1], "build-default") == 0) {
         return command_build_default(argv[2]);
+    }
+    if (argc >= 2 && strcmp(argv[1], "import") == 0) {
+        return command_import(argc, argv);
+    }
+    if (argc >= 2 && strcmp(argv[1], "play") == 0) {
+        return command_play(argc, argv);
     }
     fputs(USAGE, stderr);
     return 2;

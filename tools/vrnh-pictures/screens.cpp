@@ -3,6 +3,7 @@
 // everything that must be read stays above row 190.
 #include <cmath>
 
+#include "menu.h"
 #include "pictures.h"
 
 constexpr int VISIBLE_H = 200;
@@ -110,21 +111,26 @@ image screen_title() {
     return img;
 }
 
+// The menu answers a click only in its play box: the button is drawn there,
+// all of it and nothing beyond, in colours no other pixel of the menu has,
+// and everything else is plain text on flat panels, which look like no
+// control.
 image screen_menu() {
     image img = image_new(PICTURE_W, PICTURE_H, COL_BLACK);
     backdrop(img, 0.22);
     title_text(img, 160, 8, "VORNHELM", 3);
 
-    // The play button at the box the menu answers clicks in.
-    const int bx = 245, by = 44, bw = 11, bh = 13;
-    plate(img, 20, 38, 280, 26, RAMP_IRON, 0.2);
-    text_draw(img, 60, 44, "START A GAME", 2, COL_WHITE);
+    const int bx = MENU_PLAY_BOX_X, by = MENU_PLAY_BOX_Y, bw = MENU_PLAY_BOX_W,
+              bh = MENU_PLAY_BOX_H;
+    const char *const invitation = "TO PLAY, PRESS ENTER OR CLICK";
+    const int text_x = bx - 5 - text_width(invitation, 1);
+    text_draw(img, text_x + 1, by + (bh - FONT_H) / 2 + 1, invitation, 1, COL_BLACK);
+    text_draw(img, text_x, by + (bh - FONT_H) / 2, invitation, 1, COL_WHITE);
     plate(img, bx, by, bw, bh, RAMP_RED, 0.75);
     for (int j = 0; j < 7; j++) {
         int half = j < 4 ? j : 6 - j;
         image_fill(img, bx + 4, by + 3 + j, half + 1, 1, shade(RAMP_GOLD, 1.0));
     }
-    text_draw(img, bx + bw + 4, by + 3, "PLAY", 1, shade(RAMP_GOLD, 0.95));
 
     // Every control of the game, in the maze and here.
     struct key_line {
@@ -132,9 +138,10 @@ image screen_menu() {
         const char *action;
     };
     static const key_line keys[] = {
+        {NULL, "NUM LOCK AND CAPS LOCK OFF FOR EVERY KEY"},
         {"ENTER", "START A GAME"},
         {"ESC", "CREDITS, THEN QUIT"},
-        {NULL, "IN THE MAZE, WITH NUM LOCK OFF"},
+        {NULL, "IN THE MAZE"},
         {"KEYPAD 4 5 6", "TURN LEFT, STEP, TURN RIGHT"},
         {"KEYPAD 1 2 3", "STEP LEFT, BACK, RIGHT"},
         {"LEFT CLICK", "THE KEYPAD, A DOOR BUTTON"},
@@ -142,10 +149,11 @@ image screen_menu() {
         {"ESC", "LEAVE FOR THIS MENU"},
         {"F12", "SCREENSHOT, ANY TIME"},
     };
-    const int top = 70, line_h = 12;
+    const int top = 64, line_h = 12;
     const int lines = (int)(sizeof(keys) / sizeof(keys[0]));
-    plate(img, 12, top, 296, lines * line_h + 14, RAMP_IRON, 0.16);
-    int y = top + 8;
+    image_fill(img, 12, top, 296, lines * line_h + 10, shade(RAMP_IRON, 0.1));
+    image_frame(img, 12, top, 296, lines * line_h + 10, shade(RAMP_IRON, 0.25));
+    int y = top + 6;
     for (const key_line &k : keys) {
         if (k.key == NULL) {
             text_draw(img, 24, y, k.action, 1, shade(RAMP_GOLD, 0.9));
@@ -155,7 +163,7 @@ image screen_menu() {
         }
         y += line_h;
     }
-    static_assert(70 + 9 * 12 + 14 < VISIBLE_H, "the key panel shows at the default height");
+    static_assert(64 + 10 * 12 + 10 < VISIBLE_H, "the key panel shows at the default height");
     return img;
 }
 
