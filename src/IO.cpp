@@ -1,6 +1,8 @@
-// Keyboard and mouse state, fed one SDL event at a time by the main loop,
-// and the key and box tests the screens ask. A key test that finds its key
-// down consumes the press, so one press answers exactly one test.
+// Keyboard and mouse state, fed one record at a time as the events are
+// taken from SDL's queue, and the key and box tests the screens ask. The
+// tests answer from the press being handled, never from SDL's key-state
+// table, which the game neither reads nor writes: a key test that matches
+// takes the press, so one press answers one test.
 #include "IO.h"
 
 #include <cstdio>
@@ -10,10 +12,20 @@
 
 static const char *const IO_MODULE = "IO";
 
-uint8_t *keys = NULL;
 SDLMod mods = KMOD_NONE;
 SDLKey current_key = SDLK_UNKNOWN;
 mouse_status mouse = {};
+
+// The press the tests answer from, while `press_open`: the last key or
+// button press handed on, until a test takes it or the pass ends.
+static IO_input press = {};
+static bool press_open = false;
+
+// The pointer in logical units; `mouse` holds it in window pixels.
+static int32_t pointer_logical_x = 0;
+static int32_t pointer_logical_y = 0;
+
+static void input_forget();
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -26,6 +38,7 @@ void IO_init() {
 
 void IO_reset() {
     info(IO_MODULE, "starting module reset..");
+    input_forget();
     IO_mouse_reset();
     IO_key_reset();
     info(IO_MODULE, "module reset completed");
@@ -98,11 +111,174 @@ static void IO_event_state(Uint8 type, int state) {
     window_events_put_back(&kept);
 }
 
-// ----------------------------------------------------------------- keyboard
+// ------------------------------------------------------------- the records
 
-// Keys whose release was taken after their press in the pass that is
-// running: the release takes effect once the screen has seen the press.
-static bool key_release_due[SDLK_LAST];
+// Window pixels to logical units, rounding down: the one place where the
+// scale meets a position.
+static int32_t logical(int32_t pixels) {
+    const int64_t s = video_options.scale > 0 ? video_options.scale : 1;
+    const int64_t p = pixels;
+    return (int32_t)(p >= 0 ? p / s : (p - s + 1) / s);
+}
+
+static void input_at(IO_input *input, int32_t x, int32_t y) {
+    input->x = x;
+    input->y = y;
+    input->logical_x = logical(x);
+    input->logical_y = logical(y);
+}
+
+// The one place a record is made of an event.
+static void input_of(const SDL_Event &event, IO_input *input) {
+    *input = IO_input{};
+    input->type = event.type;
+    input->ticks = SDL_GetTicks();
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        input->key = event.key.keysym.sym;
+        // SDL fills in the modifiers as they stood at this very event.
+        input->mod = event.key.keysym.mod;
+        break;
+    case SDL_MOUSEMOTION:
+        input->held = event.motion.state;
+        input_at(input, event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        input->button = event.button.button;
+        input_at(input, event.button.x, event.button.y);
+        break;
+    case SDL_ACTIVEEVENT:
+        input->gain = event.active.gain;
+        input->state = event.active.state;
+        break;
+    default:
+        break;
+    }
+}
+
+bool IO_input_take(IO_input *input) {
+    SDL_Event event;
+    if (!SDL_PollEvent(&event)) {
+        return false;
+    }
+    input_of(event, input);
+    return true;
+}
+
+bool IO_input_take_window(IO_input *input) {
+    SDL_PumpEvents();
+    SDL_Event event;
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK | SDL_ACTIVEEVENTMASK) != 1) {
+        return false;
+    }
+    input_of(event, input);
+    return true;
+}
+
+bool IO_input_is_press(const IO_input *input) {
+    return input->type == SDL_KEYDOWN || input->type == SDL_MOUSEBUTTONDOWN;
+}
+
+// SDL numbers buttons from 1; `buttons` holds eight of them. A number
+// beyond would shift past the mask's width: such a press has no bit.
+static const int32_t IO_MOUSE_BUTTONS = 8;
+
+static uint8_t button_bit(int32_t button) {
+    return button >= 1 && button <= IO_MOUSE_BUTTONS ? (uint8_t)(1u << (button - 1)) : 0;
+}
+
+static void buttons_let_go() {
+    mouse.old_buttons = mouse.buttons;
+    mouse.buttons = 0;
+}
+
+static void pointer_at(int32_t x, int32_t y, int32_t logical_x, int32_t logical_y) {
+    mouse.x = x;
+    mouse.y = y;
+    pointer_logical_x = logical_x;
+    pointer_logical_y = logical_y;
+}
+
+void IO_input_deliver(const IO_input *input) {
+    switch (input->type) {
+    case SDL_KEYDOWN:
+        current_key = SDLK_UNKNOWN;
+        mods = (SDLMod)input->mod;
+        press = *input;
+        press_open = true;
+        break;
+    case SDL_KEYUP:
+        IO_key_release();
+        break;
+    case SDL_MOUSEMOTION:
+        mouse.old_x = mouse.x;
+        mouse.old_y = mouse.y;
+        pointer_at(input->x, input->y, input->logical_x, input->logical_y);
+        mouse.buttons = (uint8_t)input->held;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        mouse.old_buttons = mouse.buttons;
+        mouse.button_x = input->x;
+        mouse.button_y = input->y;
+        mouse.buttons = (uint8_t)(mouse.buttons | button_bit(input->button));
+        press = *input;
+        press_open = true;
+        break;
+    case SDL_MOUSEBUTTONUP:
+        // Releasing any button lets go of them all. The press stays open:
+        // a quick click's release often comes before the screen's call.
+        buttons_let_go();
+        break;
+    default:
+        break;
+    }
+}
+
+void IO_end_of_pass() {
+    press_open = false;
+}
+
+// What the main loop took from the queue and has not handed on yet. At a
+// press a pass, the store holds what comes faster than the frame rate.
+static const int IO_HELD_INPUTS = 512;
+
+static IO_input held[IO_HELD_INPUTS];
+static int held_first = 0;
+static int held_count = 0;
+
+bool IO_input_held_full() {
+    return held_count == IO_HELD_INPUTS;
+}
+
+void IO_input_hold(const IO_input *input) {
+    if (IO_input_held_full()) {
+        return;
+    }
+    held[(held_first + held_count) % IO_HELD_INPUTS] = *input;
+    held_count++;
+}
+
+const IO_input *IO_input_first() {
+    return held_count > 0 ? &held[held_first] : NULL;
+}
+
+void IO_input_drop_first() {
+    if (held_count > 0) {
+        held_first = (held_first + 1) % IO_HELD_INPUTS;
+        held_count--;
+    }
+}
+
+// Input meant for a screen that is no longer there.
+static void input_forget() {
+    held_first = 0;
+    held_count = 0;
+    press_open = false;
+}
+
+// ----------------------------------------------------------------- keyboard
 
 static void key_events(int state) {
     IO_event_state(SDL_KEYDOWN, state);
@@ -118,7 +294,7 @@ void IO_key_init() {
     SDL_EnableKeyRepeat(0, 0);
     key_events(SDL_ENABLE);
     IO_key_release();
-    IO_key_get_status();
+    mods = KMOD_NONE;
     info(IO_MODULE, "keyboard init completed");
 }
 
@@ -126,11 +302,8 @@ void IO_key_reset() {
     info(IO_MODULE, "resetting keyboard..");
     key_events(SDL_IGNORE);
     IO_key_release();
-    for (int key = 0; key < SDLK_LAST; key++) {
-        if (keys != NULL) {
-            keys[key] = 0;
-        }
-        key_release_due[key] = false;
+    if (press.type == SDL_KEYDOWN) {
+        press_open = false;
     }
     mods = KMOD_NONE;
     SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
@@ -141,63 +314,26 @@ void IO_key_release() {
     current_key = SDLK_UNKNOWN;
 }
 
-void IO_key_get_status() {
-    keys = SDL_GetKeyState(NULL);
-    mods = SDL_GetModState();
+static bool key_press_of(const IO_input *input, SDLKey key) {
+    return input->type == SDL_KEYDOWN && input->key == (int32_t)key;
 }
 
-static bool key_in_table(SDLKey key) {
-    return (int)key >= 0 && (int)key < SDLK_LAST;
-}
-
-void IO_key_event(const SDL_KeyboardEvent *event) {
-    IO_key_get_status();
-    current_key = SDLK_UNKNOWN;
-    if (event == NULL) {
-        return;
+bool IO_input_key_pressed(const IO_input *input, SDLKey key, SDLMod mod) {
+    if (!key_press_of(input, key) || input->mod != (int32_t)mod) {
+        return false;
     }
-    // SDL writes its key-state table when it pumps, so a release pumped
-    // with its press has cleared the entry before the press is taken: the
-    // press the event names is held until a test takes it. The modifiers
-    // are those of the event, not those left after every pumped event.
-    mods = (SDLMod)event->keysym.mod;
-    const SDLKey key = event->keysym.sym;
-    if (keys != NULL && key_in_table(key)) {
-        keys[key] = 1;
-        key_release_due[key] = false;
-    }
-}
-
-void IO_key_up(const SDL_KeyboardEvent *event) {
-    IO_key_release();
-    const SDLKey key = event->keysym.sym;
-    if (key_in_table(key)) {
-        key_release_due[key] = true;
-    }
-}
-
-// Whether `key` is down in the key-state table. A key outside the table,
-// or a table not read yet, is never down.
-static bool key_down(SDLKey key) {
-    const int index = (int)key;
-    return keys != NULL && index >= 0 && index < SDLK_LAST && keys[index] == 1;
-}
-
-// Takes the press: the next test of the same key is false until SDL sees
-// the key go down again.
-static void key_consume(SDLKey key) {
+    printf("key (%d, %x) = (%d, %d)\n", (int)key, (unsigned)input->mod, 1,
+           (int)(input->mod & (int32_t)mod));
+    fflush(stdout);
     current_key = key;
-    keys[key] = 0;
+    return true;
 }
 
 bool IO_complete_key_pressed(complete_key compkey) {
-    if (!key_down(compkey.key) || mods != compkey.mod) {
+    if (!press_open || !IO_input_key_pressed(&press, compkey.key, compkey.mod)) {
         return false;
     }
-    printf("key (%d, %x) = (%d, %d)\n", (int)compkey.key, (unsigned)mods, 1,
-           (int)(mods & compkey.mod));
-    fflush(stdout);
-    key_consume(compkey.key);
+    press_open = false;
     return true;
 }
 
@@ -209,10 +345,11 @@ bool IO_keymod_pressed(SDLKey key, SDLMod mod) {
 int IO_genkey_pressed(generic_key genkey) {
     switch (genkey.type) {
     case KEY:
-        if (!key_down((SDLKey)genkey.code)) {
+        if (!press_open || !key_press_of(&press, (SDLKey)genkey.code)) {
             return 0;
         }
-        key_consume((SDLKey)genkey.code);
+        current_key = (SDLKey)genkey.code;
+        press_open = false;
         return 1;
     case MOD:
         return genkey.code & mods;
@@ -243,84 +380,51 @@ void IO_mouse_init() {
     SDL_Delay(100);
     mouse_events(SDL_ENABLE);
     SDL_ShowCursor(SDL_DISABLE);
-    mouse.buttons = SDL_GetMouseState(&mouse.x, &mouse.y);
+    int x = 0;
+    int y = 0;
+    mouse.buttons = SDL_GetMouseState(&x, &y);
+    pointer_at(x, y, logical(x), logical(y));
     mouse.old_buttons = 0;
-    // No press yet: no box with non-negative coordinates holds (-1, -1).
+    // No press yet: no box holds it.
     mouse.button_x = -1;
     mouse.button_y = -1;
     mouse.old_x = mouse.x;
     mouse.old_y = mouse.y;
 }
 
-// Buttons pressed in the pass that is running, and whether a release came
-// after such a press: a press reaches the screen once even when its release
-// came in the same pass, and the release takes effect after that.
-static uint8_t mouse_pressed_in_pass = 0;
-static bool mouse_release_due = false;
+static bool button_press_open() {
+    return press_open && press.type == SDL_MOUSEBUTTONDOWN;
+}
 
 void IO_mouse_reset() {
     mouse_events(SDL_IGNORE);
-    mouse_pressed_in_pass = 0;
-    mouse_release_due = false;
     IO_mouse_buttons_release();
     SDL_ShowCursor(SDL_ENABLE);
 }
 
 void IO_mouse_buttons_release() {
-    mouse.old_buttons = mouse.buttons;
-    mouse.buttons = 0;
-}
-
-void IO_mouse_get_status(const SDL_MouseMotionEvent *event) {
-    mouse.old_x = mouse.x;
-    mouse.old_y = mouse.y;
-    mouse.x = event->x;
-    mouse.y = event->y;
-    // A motion after a quick click reports the button up already.
-    mouse.buttons = (uint8_t)(event->state | mouse_pressed_in_pass);
-}
-
-// SDL numbers buttons from 1; `buttons` holds eight of them.
-static const int IO_MOUSE_BUTTONS = 8;
-
-void IO_mouse_get_button_status(const SDL_MouseButtonEvent *event) {
-    mouse.old_buttons = mouse.buttons;
-    mouse.button_x = event->x;
-    mouse.button_y = event->y;
-    // A button number beyond the mask would shift past its width; such a
-    // press keeps its position but sets no bit.
-    if (event->button >= 1 && event->button <= IO_MOUSE_BUTTONS) {
-        const uint8_t bit = (uint8_t)(1u << (event->button - 1));
-        mouse.buttons = (uint8_t)(mouse.buttons | bit);
-        mouse_pressed_in_pass = (uint8_t)(mouse_pressed_in_pass | bit);
-        mouse_release_due = false;
+    buttons_let_go();
+    if (button_press_open()) {
+        press_open = false;
     }
 }
 
-void IO_mouse_button_up() {
-    if (mouse_pressed_in_pass != 0) {
-        mouse_release_due = true;
-    } else {
-        IO_mouse_buttons_release();
-    }
-}
-
-// The box is in logical units, the position in window pixels.
-static bool point_in_box(int px, int py, int x, int y, int width, int height) {
-    const int s = video_options.scale;
-    return x * s <= px && px < (x + width) * s && y * s <= py && py < (y + height) * s;
+// The box and the position are both in logical units.
+static bool point_in_box(int32_t px, int32_t py, int x, int y, int width, int height) {
+    return x <= px && px < x + width && y <= py && py < y + height;
 }
 
 bool IO_mouse_in_box(int x, int y, int width, int height) {
-    return point_in_box(mouse.x, mouse.y, x, y, width, height);
+    return point_in_box(pointer_logical_x, pointer_logical_y, x, y, width, height);
 }
 
 bool IO_mouse_click_in_box(int x, int y, int width, int height) {
-    return point_in_box(mouse.button_x, mouse.button_y, x, y, width, height);
+    return button_press_open() &&
+           point_in_box(press.logical_x, press.logical_y, x, y, width, height);
 }
 
 bool IO_mouse_clicked(int buttons_mask) {
-    return (mouse.buttons & buttons_mask) != 0;
+    return button_press_open() && (button_bit(press.button) & buttons_mask) != 0;
 }
 
 bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height) {
@@ -341,27 +445,10 @@ void IO_mouse_drop_pointer_if_moved() {
     }
 }
 
-// ------------------------------------------------------------ end of pass
-
-void IO_end_of_pass() {
-    for (int key = 0; key < SDLK_LAST; key++) {
-        if (key_release_due[key]) {
-            key_release_due[key] = false;
-            if (keys != NULL) {
-                keys[key] = 0;
-            }
-        }
-    }
-    if (mouse_release_due) {
-        mouse_release_due = false;
-        IO_mouse_buttons_release();
-    }
-    mouse_pressed_in_pass = 0;
-}
-
 // ----------------------------------------------------------------- flushing
 
 void IO_flush() {
+    input_forget();
     IO_mouse_reset();
     IO_key_reset();
     SDL_Delay(100);
@@ -370,6 +457,7 @@ void IO_flush() {
 }
 
 void IO_flush_events() {
+    input_forget();
     // Every event taken here was pumped first, so a window event cannot
     // slip past between the take and the drop.
     window_events kept;
@@ -383,12 +471,17 @@ void IO_flush_events() {
     window_events_put_back(&kept);
 }
 
-void IO_requeue_window_event(const SDL_Event *event) {
+void IO_requeue_window_event(const IO_input *input) {
+    SDL_Event event = {};
+    event.type = (Uint8)input->type;
+    if (input->type == SDL_ACTIVEEVENT) {
+        event.active.gain = (Uint8)input->gain;
+        event.active.state = (Uint8)input->state;
+    }
     window_events kept;
     window_events_take(&kept);
-    SDL_Event copy = *event;
-    SDL_PushEvent(&copy);
+    SDL_PushEvent(&event);
     window_events_put_back(&kept);
 }
 
-void IO_unsupported_event(const SDL_Event *) {}
+void IO_unsupported_event(const IO_input *) {}

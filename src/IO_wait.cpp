@@ -34,26 +34,23 @@ void IO_quit_if_signalled() {
     }
 }
 
-IO_window_result IO_window_event(const SDL_Event *event) {
-    switch (event->type) {
+IO_window_result IO_window_event(const IO_input *input) {
+    switch (input->type) {
     case SDL_QUIT:
         fast_quit();
     case SDL_KEYDOWN:
-        IO_key_event(&event->key);
-        // The screenshot key belongs to no screen. Only its own press is
-        // taken for it: the key-state table may already show an F12
-        // pumped after this event.
-        if (event->key.keysym.sym == SDLK_F12 && IO_keymod_pressed(SDLK_F12, KMOD_NONE)) {
+        // The screenshot key belongs to no screen.
+        if (IO_input_key_pressed(input, SDLK_F12, KMOD_NONE)) {
             gfx_save_screenshot();
             return IO_WINDOW_TAKEN;
         }
         return IO_WINDOW_KEY;
     case SDL_ACTIVEEVENT:
         // Iconifying always counts; a focus change only with "--check-focus".
-        if (!(event->active.state & SDL_APPACTIVE) && !app_options.freeze_when_no_focus) {
+        if (!(input->state & SDL_APPACTIVE) && !app_options.freeze_when_no_focus) {
             return IO_WINDOW_TAKEN;
         }
-        return event->active.gain ? IO_WINDOW_WAKE : IO_WINDOW_PAUSE;
+        return input->gain ? IO_WINDOW_WAKE : IO_WINDOW_PAUSE;
     default:
         return IO_WINDOW_NONE;
     }
@@ -71,7 +68,7 @@ void fast_quit() {
 
 bool IO_wait_until_event_or_time(uint32_t milliseconds) {
     bool paused = false;
-    SDL_Event loss = {};
+    IO_input loss = {};
     uint32_t start = SDL_GetTicks();
     uint32_t pause_start = start;
 
@@ -81,17 +78,16 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
 
     for (;;) {
         IO_quit_if_signalled();
-        SDL_Event event;
-        while (SDL_PollEvent(NULL)) {
-            SDL_WaitEvent(&event);
+        IO_input input;
+        while (IO_input_take(&input)) {
             const uint32_t now = SDL_GetTicks();
-            switch (IO_window_event(&event)) {
+            switch (IO_window_event(&input)) {
             case IO_WINDOW_PAUSE:
                 // A second loss does not forget the first one's time.
                 if (!paused) {
                     pause_start = now;
                     paused = true;
-                    loss = event;
+                    loss = input;
                 }
                 continue;
             case IO_WINDOW_WAKE:
@@ -109,8 +105,8 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
             case IO_WINDOW_NONE:
                 break;
             }
-            if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) {
-                info(WAIT_MODULE, event.type == SDL_KEYDOWN
+            if (IO_input_is_press(&input)) {
+                info(WAIT_MODULE, input.type == SDL_KEYDOWN
                                       ? "wait loop aborted by user (key)"
                                       : "wait loop aborted by user (mouse button)");
                 // Cut short while iconified: whoever reads the queue next

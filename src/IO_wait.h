@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-#include <SDL/SDL.h>
+#include "IO.h"
 
 // What an event taken from the queue turned out to be.
 enum IO_window_result : int32_t {
     IO_WINDOW_NONE = 0, // not the window's: the pump handles it
-    IO_WINDOW_KEY = 1,  // a key press for the screen; the key state is read
+    IO_WINDOW_KEY = 1,  // a key press for the screen
     // Done with here: the screenshot key, or an activation change that does
     // not count.
     IO_WINDOW_TAKEN = 2,
@@ -20,12 +20,12 @@ enum IO_window_result : int32_t {
     IO_WINDOW_WAKE = 4,  // the window came back
 };
 
-// The window's step for one event, the same in the main loop and in the
-// timed wait. A window close ends the program here (fast_quit); a press of
-// F12 without modifiers saves a screenshot and belongs to no screen.
-// Iconifying always pauses, a focus change only with "--check-focus"; the
-// events come unpaired, so a pump counts no locks.
-IO_window_result IO_window_event(const SDL_Event *event);
+// The window's step for one event as it is taken, the same in the main
+// loop and in the timed wait. A window close ends the program here
+// (fast_quit); a press of F12 without modifiers saves a screenshot and
+// belongs to no screen. Iconifying always pauses, a focus change only with
+// "--check-focus"; the events come unpaired, so a pump counts no locks.
+IO_window_result IO_window_event(const IO_input *input);
 
 // Unwinds the handler stack from a blank window down to the root, whose
 // exit action tears down and ends the process.

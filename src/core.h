@@ -8,6 +8,7 @@
 
 #include <SDL/SDL.h>
 
+#include "IO.h"
 #include "core_options.h"
 #include "core_stack.h"
 #include "core_timers.h"
@@ -21,8 +22,9 @@ extern const char *core_lock_dir;
 
 void core_init();
 void core_reset();
-// Asks SDL for exact pixels when it scales the window; before SDL_Init.
-void core_prefer_exact_pixels();
+// Asks sdl12-compat for exact pixels and SDL 2's plain framebuffer, where
+// the player set nothing else; before SDL_Init.
+void core_sdl_hints();
 // Descriptors 0 to 2 that are closed are opened onto /dev/null, so that
 // nothing opened later (the X connection, a level file) takes their
 // place and receives the log lines. Runs before anything else is opened.
@@ -32,8 +34,8 @@ void core_open_standard_descriptors();
 
 // What the main loop keeps from one pass to the next.
 struct core_loop_state {
-    SDL_Event event;            // every event taken is written here: the last one stays
-    SDL_Event IO_event;         // what the screen gets: the last press, else the last move
+    IO_input input;             // every event taken is written here: the last one stays
+    IO_input IO_event;          // what the screen gets: its press, else the last move
     bool new_IO_press;          // this pass brought a key or button press
     bool paused;                // the window was iconified (or lost focus)
     bool first;                 // the first pass calls the handler and draws anyway
@@ -44,8 +46,9 @@ struct core_loop_state {
 
 // Not paused, first pass to come, the game's screen table.
 void core_loop_begin(core_loop_state *state);
-// Takes the pending events into the input state and the pause rule, up to
-// a second press for the screen, which waits for the next pass.
+// Takes every pending event: the window's own act at once (close, pause,
+// screenshot), the rest is kept in order and handed to the input state up
+// to a second press, which waits for the next pass.
 void core_loop_drain(core_loop_state *state);
 // One frame: drain, timers, handler and draw when something is new, sleep.
 void core_loop_pass(core_loop_state *state);

@@ -30,87 +30,86 @@ static void core_loop_pause(core_loop_state *state, bool paused) {
     }
 }
 
-// The screen gets one event per pass: its last press (key or button), or,
-// when there was none, its last real mouse move, so that a press is not
-// hidden by its own release or by a move that came after it.
-static void core_loop_note_input(core_loop_state *state, bool press) {
+// The screen gets one event per pass: its press (key or button), or, when
+// there was none, its last real mouse move, so that a press is not hidden
+// by its own release or by a move that came after it.
+static void core_loop_note_input(core_loop_state *state, const IO_input *input, bool press) {
     if (press || !state->new_IO_press) {
-        state->IO_event = state->event;
+        state->IO_event = *input;
     }
     state->new_IO_event = true;
     state->new_IO_press = state->new_IO_press || press;
 }
 
-// The events that are input for the screen on top, past the window's step.
-static void core_loop_input(core_loop_state *state) {
-    SDL_Event &event = state->event;
-    switch (event.type) {
-    case SDL_KEYUP:
-        IO_key_up(&event.key);
-        break;
-    case SDL_MOUSEMOTION:
-        IO_mouse_get_status(&event.motion);
-        if (IO_mouse_has_moved()) {
-            core_loop_note_input(state, false);
+// The input kept for the screen goes into the input state in the order it
+// came. The screen is called once a pass and answers one press: a second
+// press, and all behind it, waits for the next pass, so that two quick
+// taps make two.
+static void core_loop_hand_on(core_loop_state *state) {
+    for (const IO_input *next = IO_input_first(); next != NULL; next = IO_input_first()) {
+        const bool press = IO_input_is_press(next);
+        if (press && state->new_IO_press) {
+            break;
         }
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        IO_mouse_get_button_status(&event.button);
-        core_loop_note_input(state, true);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        IO_mouse_button_up();
-        break;
-    default:
-        IO_unsupported_event(&event);
-        break;
+        const IO_input input = *next;
+        IO_input_drop_first();
+        IO_input_deliver(&input);
+        if (press || (input.type == SDL_MOUSEMOTION && IO_mouse_has_moved())) {
+            core_loop_note_input(state, &input, press);
+        }
     }
 }
 
-// Whether the next queued event is a press meant for the screen: a button,
-// or a key other than the screenshot key.
-static bool core_loop_press_next() {
-    SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 1) {
+static bool core_loop_is_input(const IO_input *input) {
+    switch (input->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return true;
+    default:
         return false;
     }
-    if (next.type == SDL_MOUSEBUTTONDOWN) {
-        return true;
+}
+
+// The window's own events act as they are taken; the rest is kept for the
+// screen. With the store full, the input stays queued behind while a close
+// or an iconify is still taken.
+static void core_loop_window_event(core_loop_state *state, const IO_input *input) {
+    switch (IO_window_event(input)) {
+    case IO_WINDOW_PAUSE:
+        core_loop_pause(state, true);
+        break;
+    case IO_WINDOW_WAKE:
+        core_loop_pause(state, false);
+        break;
+    case IO_WINDOW_TAKEN:
+        break;
+    case IO_WINDOW_KEY:
+    case IO_WINDOW_NONE:
+        if (core_loop_is_input(input)) {
+            IO_input_hold(input);
+        } else {
+            IO_unsupported_event(input);
+        }
+        break;
     }
-    return next.type == SDL_KEYDOWN &&
-           !(next.key.keysym.sym == SDLK_F12 && next.key.keysym.mod == KMOD_NONE);
 }
 
 void core_loop_drain(core_loop_state *state) {
     IO_quit_if_signalled();
-    SDL_Event &event = state->event;
-    while (SDL_PollEvent(NULL)) {
-        // The screen is called once a pass and sees one press: a second
-        // press waits for the next pass, so that two quick taps make two.
-        if (state->new_IO_press && core_loop_press_next()) {
-            break;
-        }
-        SDL_WaitEvent(&event);
-        switch (IO_window_event(&event)) {
-        case IO_WINDOW_KEY:
-            core_loop_note_input(state, true);
-            break;
-        case IO_WINDOW_PAUSE:
-            core_loop_pause(state, true);
-            break;
-        case IO_WINDOW_WAKE:
-            core_loop_pause(state, false);
-            break;
-        case IO_WINDOW_TAKEN:
-            break;
-        case IO_WINDOW_NONE:
-            core_loop_input(state);
-            break;
-        }
+    IO_input &input = state->input;
+    while (!IO_input_held_full() && IO_input_take(&input)) {
+        core_loop_window_event(state, &input);
     }
+    while (IO_input_held_full() && IO_input_take_window(&input)) {
+        core_loop_window_event(state, &input);
+    }
+    core_loop_hand_on(state);
 }
 
-static void core_loop_dispatch(const core_loop_state *state, const SDL_Event *IO_event) {
+static void core_loop_dispatch(const core_loop_state *state, const IO_input *IO_event) {
     const game_handlers current = get_current_game_handler();
     if (current < GHANDLER_NONE || current >= GHANDLER_COUNT || !state->screens[current].looped) {
         fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);

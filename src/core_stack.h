@@ -12,9 +12,9 @@
 
 #include "util.h"
 
-// SDL's event record: the stack only hands a pointer to it on, so it needs
-// no SDL header.
-union SDL_Event;
+// The input record of an event taken from the queue: the stack only hands
+// a pointer to it on.
+struct IO_input;
 
 enum game_handlers : int32_t {
     GHANDLER_NONE = 0,
@@ -41,7 +41,7 @@ static_assert(GHANDLER_MAZE == 8 && GHANDLER_PAUSED == 12 && GHANDLER_COUNT == 1
 // The screen that reacts to input and timers while a handler is on top.
 // `IO_event` is NULL when nothing came from the player (a timer result or
 // the first pass).
-typedef void (*core_event_handler)(const SDL_Event *IO_event);
+typedef void (*core_event_handler)(const IO_input *IO_event);
 
 // Everything one handler is. A NULL action, handler or drawing means
 // nothing to do; `looped` and `composed` say whether the main loop and the

@@ -67,7 +67,7 @@ static void inventory_leave() {
     pop_game_handler();
 }
 
-void inventory_event_handler(const SDL_Event *IO_event) {
+void inventory_event_handler(const IO_input *IO_event) {
     if (IO_event == NULL) {
         return;
     }

@@ -3,7 +3,7 @@
 #ifndef VRNH_GAME_H
 #define VRNH_GAME_H
 
-#include <SDL/SDL.h>
+#include "IO.h"
 
 // ----------------------------------------------- game session and inventory
 
@@ -12,7 +12,7 @@ void game_reset();
 void game_load(const char *datafile);
 void game_save(const char *datafile);
 
-void inventory_event_handler(const SDL_Event *IO_event);
+void inventory_event_handler(const IO_input *IO_event);
 void inventory_init();
 void inventory_reset();
 

@@ -137,7 +137,7 @@ static bool maze_apply(character_motion motion) {
     }
 }
 
-void maze_event_handler(const SDL_Event *IO_event) {
+void maze_event_handler(const IO_input *IO_event) {
     character_motion motion = CMOTION_STANDING;
     if (IO_event != NULL) {
         switch (IO_event->type) {
@@ -187,23 +187,24 @@ void maze_event_handler(const SDL_Event *IO_event) {
 
 // ---------------------------------------------------------------- timers
 
-// One stage of a door's motion; true when the motion is over. A stage with
-// no next one in the motion's direction (fully open, broken, or a value no
-// door can take) is held as it is and the motion ends there: a timer that
-// can never reach an end would fire and repaint for ever. Stages are only
-// compared, never computed with, outside 0 to 5.
+// One stage of a door's motion; true when the motion is over, at fully
+// closed or fully open. A broken door set opening has no next stage and
+// no end: it stays broken, and its timer fires and repaints until a click
+// replaces it or the maze is left. A stage no door can take (a level file
+// is refused for one) ends the motion at once; such stages are only
+// compared, never computed with.
 static bool maze_move_door(p_map_door door) {
     const uint32_t stage = (uint32_t)door->stage;
+    if (stage > DOOR_BROKEN) {
+        return true;
+    }
     if (door->motion == DMOTION_CLOSING) {
-        if (stage == DOOR_CLOSED || stage > DOOR_BROKEN) {
+        if (stage == DOOR_CLOSED) {
             return true;
         }
         door->stage = (door_stage)(stage - 1);
-    } else {
+    } else if (stage <= DOOR_NEARLY_OPENED) {
         // Opening, or a door without motion.
-        if (stage > DOOR_NEARLY_OPENED) {
-            return true;
-        }
         door->stage = (door_stage)(stage + 1);
     }
     return door->stage == DOOR_CLOSED || door->stage == DOOR_OPENED;

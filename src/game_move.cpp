@@ -64,6 +64,16 @@ static bool move_to_level(int32_t level, int32_t x, int32_t y, character_facing 
     return false;
 }
 
+// A square of a kind that needs its record and has none (the reader also
+// leaves a square without one when the file gives it a record of another
+// kind): the party is stopped as by a wall, and the level's author learns
+// which square it is. The level tool's check names the same squares.
+static bool move_without_record(const char *what, int32_t new_x, int32_t new_y) {
+    errorf(MAZE_MODULE, "undefined %s element in map %d at (%d,%d)", what, (int)team.map->level,
+           (int)new_x, (int)new_y);
+    return true;
+}
+
 bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
     if (team.map == NULL || new_x < 0 || new_x >= team.map->xsize || new_y < 0 ||
         new_y >= team.map->ysize) {
@@ -81,19 +91,19 @@ bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
         break;
     case MAP_MAGICAL_WALL:
         if (element == NULL) {
-            fatal(MAZE_MODULE, "undefined magical wall element in map");
+            return move_without_record("magical wall", new_x, new_y);
         }
         collision = ((const map_wall *)element)->enabled != 0;
         break;
     case MAP_DOOR:
         if (element == NULL) {
-            fatal(MAZE_MODULE, "undefined door element in map");
+            return move_without_record("door", new_x, new_y);
         }
         collision = (uint32_t)((const map_door *)element)->stage <= (uint32_t)DOOR_HALF_CLOSED;
         break;
     case MAP_STAIRS: {
         if (element == NULL) {
-            fatal(MAZE_MODULE, "undefined stairs element in map");
+            return move_without_record("stairs", new_x, new_y);
         }
         const map_stairs *stairs = (const map_stairs *)element;
         character_facing arrival = stairs->orientation == CFACING_NEUTRAL
@@ -104,7 +114,7 @@ bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
     }
     case MAP_PIT: {
         if (element == NULL) {
-            fatal(MAZE_MODULE, "undefined pit element in map");
+            return move_without_record("pit", new_x, new_y);
         }
         const map_pit *pit = (const map_pit *)element;
         character_facing arrival =

@@ -50,6 +50,17 @@ void gfx_set_display(SDL_Surface *surface);
 // After the video mode is set: a full-screen window that no window manager
 // made full-screen is made to cover the screen (gfx_fullscreen.cpp).
 void gfx_cover_screen_if_unmanaged(uint32_t video_flags);
+// The window destroyed by another program ends the game as a close does
+// (gfx_window.cpp): the errors of requests on it are watched from before
+// SDL starts; the window system's events from before the video mode is
+// set; the window is taken once it is, and the event watch ends with the
+// module.
+void gfx_watch_window_errors();
+void gfx_watch_window_begin();
+void gfx_watch_window();
+void gfx_watch_window_end();
+// True once the window is known to be gone: nothing is shown any more.
+bool gfx_window_destroyed();
 
 // --------------------------------------------------------- picture resources
 

@@ -103,7 +103,7 @@ void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_
             SDL_BlitSurface(source, &src_rect, target, &tgt_rect);
         }
     }
-    if (target != shadow) {
+    if (target != shadow || gfx_window_destroyed()) {
         return;
     }
 

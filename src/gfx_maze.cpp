@@ -59,10 +59,11 @@ static bool is_front_square(const gfx_maze_square &square) {
     return square.l == 0 && square.d == 1;
 }
 
-// A door or magical wall square that lost its record can only be drawn as
-// what it blocks like: a plain wall.
+// A square whose kind needs a record and that has none blocks like a
+// wall (the movement rules), and is drawn as what it blocks like.
 static map_element drawn_kind(map_element tile, const void *element) {
-    if ((tile == MAP_DOOR || tile == MAP_MAGICAL_WALL) && element == NULL) {
+    if ((tile == MAP_DOOR || tile == MAP_MAGICAL_WALL || tile == MAP_STAIRS || tile == MAP_PIT) &&
+        element == NULL) {
         return MAP_WALL;
     }
     return tile;

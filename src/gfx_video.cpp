@@ -42,10 +42,12 @@ void gfx_init() {
 
     const int window_w = v.width * v.scale;
     const int window_h = v.height * v.scale;
+    gfx_watch_window_begin();
     screen = SDL_SetVideoMode(window_w, window_h, v.depth, (Uint32)v.SDL_flags);
     if (screen == NULL) {
         fatal(VIDEO_MODULE, "SDL video init error\n");
     }
+    gfx_watch_window();
     gfx_cover_screen_if_unmanaged((uint32_t)v.SDL_flags);
     if (screen->format->BitsPerPixel != v.depth) {
         warningf(VIDEO_MODULE, "cannot init %d-bit video mode (%s)", v.depth, SDL_GetError());
@@ -90,6 +92,7 @@ void gfx_reset() {
     }
     gfx_free_resources();
     gfx_present_forget();
+    gfx_watch_window_end();
     info(VIDEO_MODULE, "module reset completed");
 }
 
@@ -309,7 +312,7 @@ static int gfx_present_rects(int k, SDL_Rect *rects) {
 
 void gfx_flush() {
     // Before the window exists (or after it is gone) there is nothing to show.
-    if (screen == NULL) {
+    if (screen == NULL || gfx_window_destroyed()) {
         return;
     }
     const int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;
@@ -330,7 +333,7 @@ void gfx_flush() {
 }
 
 void gfx_flush_full() {
-    if (screen == NULL) {
+    if (screen == NULL || gfx_window_destroyed()) {
         return;
     }
     const int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;

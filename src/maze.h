@@ -8,6 +8,7 @@
 
 #include <SDL/SDL.h>
 
+#include "IO.h"
 #include "game_world.h"
 #include "gfx.h"
 
@@ -142,7 +143,7 @@ extern character_motion keypad_old;
 // Which board set the view draws with; flipped by every move.
 extern bool draw_alternate;
 
-void maze_event_handler(const SDL_Event *IO_event);
+void maze_event_handler(const IO_input *IO_event);
 void maze_init();
 void maze_reset();
 void debug_show_door_structure(const map_door *door);

@@ -28,7 +28,7 @@ static const menu_key menu_keys[] = {
     {SDLK_UNKNOWN, NULL},
 };
 
-void menu_event_handler(const SDL_Event *IO_event) {
+void menu_event_handler(const IO_input *IO_event) {
     if (IO_event == NULL) {
         return;
     }

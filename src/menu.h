@@ -3,7 +3,7 @@
 #ifndef VRNH_MENU_H
 #define VRNH_MENU_H
 
-#include <SDL/SDL.h>
+#include "IO.h"
 
 // ------------------------------------------------------------------ menu
 
@@ -13,7 +13,7 @@ constexpr int MENU_PLAY_BOX_Y = 44;
 constexpr int MENU_PLAY_BOX_W = 11;
 constexpr int MENU_PLAY_BOX_H = 13;
 
-void menu_event_handler(const SDL_Event *IO_event);
+void menu_event_handler(const IO_input *IO_event);
 // The menu picture.
 void menu_display();
 void menu_enter_the_game();

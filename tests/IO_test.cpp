@@ -1,5 +1,6 @@
-// Input state: key tests with exact modifiers that consume the press,
-// mouse boxes in logical units, the button mask, and the flushes.
+// Input state: the record of an event as it is taken, key tests with exact
+// modifiers that take the press, mouse boxes in logical units, the button
+// mask, the end of a pass and the flushes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,30 +30,55 @@ class Input : public testing::Test {
         SDL_Quit();
     }
 
-    // The next queued event, as the main loop would take it.
-    static SDL_Event next_event() {
-        SDL_Event event = {};
-        EXPECT_EQ(SDL_PollEvent(&event), 1);
-        return event;
+    // `event` queued, taken as the main loop takes it, and handed on.
+    static IO_input take(SDL_Event event) {
+        SDL_PushEvent(&event);
+        IO_input input = {};
+        EXPECT_TRUE(IO_input_take(&input));
+        IO_input_deliver(&input);
+        return input;
     }
+    // A new pass's key press.
     static void press(SDLKey key, SDLMod mod) {
-        test_press_key(key, mod);
-        SDL_Event event = next_event();
-        IO_key_event(&event.key);
+        IO_end_of_pass();
+        take(test_key_event(SDL_KEYDOWN, key, mod));
     }
     static void button(int number, int x, int y) {
-        test_press_button(number, x, y);
-        SDL_Event event = next_event();
-        IO_mouse_get_button_status(&event.button);
+        IO_end_of_pass();
+        take(test_button_event(SDL_MOUSEBUTTONDOWN, number, x, y));
     }
-    static void release_buttons() {
-        test_release_button(1, 0, 0);
-        next_event();
-        IO_mouse_buttons_release();
+    static void move(int x, int y, Uint8 held = 0) {
+        take(test_motion_event(x, y, held));
     }
 };
 
 } // namespace
+
+TEST_F(Input, TheRecordHoldsWhatTheEventSaidWithThePositionInLogicalUnits) {
+    video_options.scale = 3;
+    IO_input input = take(test_key_event(SDL_KEYDOWN, SDLK_KP5, KMOD_LSHIFT));
+    EXPECT_EQ(input.type, SDL_KEYDOWN);
+    EXPECT_EQ(input.key, SDLK_KP5);
+    EXPECT_EQ(input.mod, KMOD_LSHIFT);
+    EXPECT_EQ(input.ticks, fake_clock_now());
+
+    input = take(test_button_event(SDL_MOUSEBUTTONDOWN, 2, 734, 599));
+    EXPECT_EQ(input.button, 2);
+    EXPECT_EQ(input.x, 734);
+    EXPECT_EQ(input.y, 599);
+    EXPECT_EQ(input.logical_x, 244);
+    EXPECT_EQ(input.logical_y, 199);
+
+    input = take(test_motion_event(2, 5, SDL_BUTTON(3)));
+    EXPECT_EQ(input.held, SDL_BUTTON(3));
+    EXPECT_EQ(input.logical_x, 0);
+    EXPECT_EQ(input.logical_y, 1);
+
+    input = take(test_active_event(0, SDL_APPACTIVE));
+    EXPECT_EQ(input.gain, 0);
+    EXPECT_EQ(input.state, SDL_APPACTIVE);
+    EXPECT_FALSE(IO_input_take(&input)) << "nothing left";
+}
 
 TEST_F(Input, KeyTestNeedsTheExactModifierState) {
     struct Case {
@@ -75,9 +101,8 @@ TEST_F(Input, KeyTestNeedsTheExactModifierState) {
             << "held " << c.held << " asked " << c.asked;
         std::string trace = testing::internal::GetCapturedStdout();
         EXPECT_EQ(trace.empty(), !c.expected) << trace;
-        // A refused test leaves the press for the next one.
-        EXPECT_EQ(keys[SDLK_ESCAPE], c.expected ? 0 : 1);
-        keys[SDLK_ESCAPE] = 0;
+        // A refused test leaves the press for the next test of the pass.
+        EXPECT_EQ(IO_keymod_pressed(SDLK_ESCAPE, c.held), !c.expected);
     }
 }
 
@@ -85,8 +110,10 @@ TEST_F(Input, APressAnswersOneTestAndPrintsItsTrace) {
     press(SDLK_F12, KMOD_NONE);
     EXPECT_EQ(current_key, SDLK_UNKNOWN);
     testing::internal::CaptureStdout();
+    EXPECT_FALSE(IO_keymod_pressed(SDLK_F11, KMOD_NONE)) << "another key";
     EXPECT_TRUE(IO_keymod_pressed(SDLK_F12, KMOD_NONE));
     EXPECT_FALSE(IO_keymod_pressed(SDLK_F12, KMOD_NONE));
+    EXPECT_FALSE(IO_key_pressed(SDLK_F12));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "key (293, 0) = (1, 0)\n");
     EXPECT_EQ(current_key, SDLK_F12);
 
@@ -95,34 +122,76 @@ TEST_F(Input, APressAnswersOneTestAndPrintsItsTrace) {
     EXPECT_TRUE(IO_keymod_pressed(SDLK_KP5, KMOD_LSHIFT));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "key (261, 1) = (1, 1)\n");
 
-    // The plain key test ignores modifiers, consumes too and prints nothing.
+    // The plain key test ignores modifiers, takes the press too and prints
+    // nothing.
     press(SDLK_RETURN, KMOD_NUM);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(IO_key_pressed(SDLK_RETURN));
     EXPECT_FALSE(IO_key_pressed(SDLK_RETURN));
+    EXPECT_FALSE(IO_keymod_pressed(SDLK_RETURN, KMOD_NUM));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(current_key, SDLK_RETURN);
 
     // The release event forgets which key was taken.
-    IO_key_release();
+    take(test_key_event(SDL_KEYUP, SDLK_RETURN, KMOD_NUM));
     EXPECT_EQ(current_key, SDLK_UNKNOWN);
 }
 
-TEST_F(Input, ModifierTestIsAnyBitAndConsumesNothing) {
+// A pass answers from its own press: a later press replaces it, a release
+// or a move in the same pass leaves it, and the end of the pass ends it.
+TEST_F(Input, APressLastsUntilTakenOrTheEndOfItsPass) {
+    press(SDLK_KP5, KMOD_NONE);
+    take(test_key_event(SDL_KEYUP, SDLK_KP5, KMOD_NONE));
+    move(40, 40);
+    EXPECT_TRUE(IO_key_pressed(SDLK_KP5)) << "a quick tap counts";
+
+    press(SDLK_KP4, KMOD_NONE);
+    IO_end_of_pass();
+    EXPECT_FALSE(IO_key_pressed(SDLK_KP4)) << "left untaken, gone";
+
+    button(1, 30, 30);
+    take(test_button_event(SDL_MOUSEBUTTONUP, 1, 30, 30));
+    move(31, 31, 0);
+    EXPECT_EQ(mouse.buttons, 0);
+    EXPECT_TRUE(IO_mouse_clicked_in_box(1, 25, 25, 10, 10)) << "a quick click counts";
+    IO_end_of_pass();
+    EXPECT_FALSE(IO_mouse_clicked(1));
+
+    // A key press after a click in one pass: the key is the pass's press.
+    button(1, 30, 30);
+    take(test_key_event(SDL_KEYDOWN, SDLK_KP6, KMOD_NONE));
+    EXPECT_FALSE(IO_mouse_clicked(1));
+    EXPECT_TRUE(IO_key_pressed(SDLK_KP6));
+}
+
+// The game reads SDL's key-state table only through SDL, and never writes
+// it: SDL 1.2 drops a key event that the table says changes nothing.
+TEST_F(Input, NothingWritesSDLsKeyStateTable) {
+    Uint8 *table = SDL_GetKeyState(NULL);
+    table[SDLK_KP5] = 1; // as SDL leaves it at the press
+    press(SDLK_KP5, KMOD_NONE);
+    EXPECT_TRUE(IO_keymod_pressed(SDLK_KP5, KMOD_NONE));
+    IO_end_of_pass();
+    IO_key_reset();
+    IO_key_init();
+    EXPECT_EQ(table[SDLK_KP5], 1);
+    table[SDLK_KP5] = 0;
+}
+
+TEST_F(Input, ModifierTestIsAnyBitAndTakesNothing) {
     press(SDLK_a, (SDLMod)(KMOD_LCTRL | KMOD_NUM));
     EXPECT_TRUE(IO_mod_pressed((SDLMod)KMOD_CTRL));
     EXPECT_TRUE(IO_mod_pressed((SDLMod)KMOD_CTRL));
     EXPECT_FALSE(IO_mod_pressed((SDLMod)KMOD_SHIFT));
     generic_key odd = {KMOD_CTRL, (generic_key_types)7};
     EXPECT_EQ(IO_genkey_pressed(odd), 0);
-    EXPECT_EQ(keys[SDLK_a], 1);
+    EXPECT_TRUE(IO_key_pressed(SDLK_a));
 }
 
-TEST_F(Input, KeyResetClearsTheTableAndTheModifiers) {
+TEST_F(Input, KeyResetForgetsThePressAndTheModifiers) {
     press(SDLK_KP8, KMOD_NUM);
     IO_key_reset();
     EXPECT_EQ(mods, KMOD_NONE);
-    EXPECT_EQ(keys[SDLK_KP8], 0);
     EXPECT_FALSE(IO_key_pressed(SDLK_KP8));
     IO_key_init();
 }
@@ -142,15 +211,13 @@ TEST_F(Input, BoxesAreLogicalUnitsTimesTheScale) {
         button(1, c.x, c.y);
         EXPECT_EQ(IO_mouse_click_in_box(245, 44, 11, 13), c.inside) << c.x << "," << c.y;
         EXPECT_EQ(IO_mouse_clicked_in_box(1, 245, 44, 11, 13), c.inside) << c.x << "," << c.y;
-        test_move_mouse(c.x, c.y);
-        SDL_Event motion = next_event();
-        IO_mouse_get_status(&motion.motion);
+        move(c.x, c.y);
         EXPECT_EQ(IO_mouse_in_box(245, 44, 11, 13), c.inside) << c.x << "," << c.y;
     }
     video_options.scale = 1;
     button(1, 250, 50);
     EXPECT_TRUE(IO_mouse_click_in_box(245, 44, 11, 13));
-    EXPECT_FALSE(IO_mouse_clicked_in_box(4, 245, 44, 11, 13)); // left held, right asked
+    EXPECT_FALSE(IO_mouse_clicked_in_box(4, 245, 44, 11, 13)); // left pressed, right asked
 }
 
 TEST_F(Input, NoPressYetHitsNoBox) {
@@ -159,6 +226,9 @@ TEST_F(Input, NoPressYetHitsNoBox) {
     EXPECT_EQ(mouse.old_buttons, 0);
     EXPECT_FALSE(IO_mouse_click_in_box(0, 0, 320, 200));
     mouse.buttons = 1; // even with a button reported held since start-up
+    EXPECT_FALSE(IO_mouse_clicked_in_box(1, 0, 0, 320, 200));
+    // A key press is no click either.
+    press(SDLK_KP5, KMOD_NONE);
     EXPECT_FALSE(IO_mouse_clicked_in_box(1, 0, 0, 320, 200));
 }
 
@@ -173,10 +243,14 @@ TEST_F(Input, ButtonsAreABitMask) {
     EXPECT_EQ(mouse.old_buttons, 1);
     EXPECT_EQ(mouse.button_x, 20);
     EXPECT_EQ(mouse.button_y, 30);
+    EXPECT_TRUE(IO_mouse_clicked(4));
+    EXPECT_FALSE(IO_mouse_clicked(1)) << "the press handled is the right button's";
     // Releasing the right button releases them all.
-    release_buttons();
+    take(test_button_event(SDL_MOUSEBUTTONUP, 3, 20, 30));
     EXPECT_EQ(mouse.buttons, 0);
     EXPECT_EQ(mouse.old_buttons, 1 | 4);
+    // A screen that lets go takes the press.
+    IO_mouse_buttons_release();
     EXPECT_FALSE(IO_mouse_clicked(1 | 2 | 4));
 
     // The wheel keeps its bits; a number beyond eight sets none but still
@@ -186,44 +260,46 @@ TEST_F(Input, ButtonsAreABitMask) {
     EXPECT_EQ(mouse.buttons, 8 | 16);
     button(8, 1, 1);
     EXPECT_EQ(mouse.buttons, 8 | 16 | 128);
-    release_buttons();
+    EXPECT_TRUE(IO_mouse_clicked(128));
+    IO_mouse_buttons_release();
     for (int number : {9, 32, 200}) {
         button(number, 7, 9);
         EXPECT_EQ(mouse.buttons, 0) << number;
         EXPECT_EQ(mouse.button_x, 7);
+        EXPECT_FALSE(IO_mouse_clicked(0xff)) << number;
     }
 }
 
 TEST_F(Input, MotionTakesPositionAndHeldButtonsFromTheEvent) {
     button(1, 5, 5);
     IO_end_of_pass();
-    test_move_mouse(40, 50, SDL_BUTTON(1));
-    SDL_Event event = next_event();
-    IO_mouse_get_status(&event.motion);
+    move(40, 50, SDL_BUTTON(1));
     EXPECT_EQ(mouse.buttons, 1);
     EXPECT_TRUE(IO_mouse_has_moved());
     EXPECT_EQ(mouse.x, 40);
     EXPECT_EQ(mouse.y, 50);
     EXPECT_EQ(mouse.button_x, 5); // the press stays where it was
+    EXPECT_FALSE(IO_mouse_clicked(1)) << "a held button is no new press";
 
-    test_move_mouse(40, 50, SDL_BUTTON(3));
-    event = next_event();
-    IO_mouse_get_status(&event.motion);
+    move(40, 50, SDL_BUTTON(3));
     EXPECT_EQ(mouse.buttons, 4);
     EXPECT_FALSE(IO_mouse_has_moved());
     EXPECT_EQ(mouse.old_x, 40);
 }
 
-TEST_F(Input, FlushDropsQueuedInputAndThePressesHeld) {
+TEST_F(Input, FlushDropsQueuedAndHeldInputAndThePress) {
+    button(1, 3, 3);
     test_press_key(SDLK_KP5);
     test_press_button(1, 3, 3);
     test_move_mouse(9, 9);
+    IO_input held = {};
+    held.type = SDL_KEYDOWN;
+    IO_input_hold(&held);
     uint32_t before = fake_clock_now();
     IO_flush();
     EXPECT_GE(fake_clock_now() - before, 300u);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
-    // The key-state table was cleared: the press does not answer later.
-    EXPECT_FALSE(IO_key_pressed(SDLK_KP5));
+    EXPECT_EQ(IO_input_first(), nullptr);
     EXPECT_FALSE(IO_mouse_clicked(1));
     EXPECT_EQ(mouse.button_x, -1);
 
@@ -240,52 +316,15 @@ TEST_F(Input, FlushDropsQueuedInputAndThePressesHeld) {
     EXPECT_EQ(kept.type, SDL_QUIT);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
 
+    // A screen's entry flush, likewise, and the press of the screen before.
+    press(SDLK_RETURN, KMOD_NONE);
+    IO_input_hold(&held);
     test_press_key(SDLK_KP5);
     test_push_quit();
     IO_flush_events();
+    EXPECT_FALSE(IO_key_pressed(SDLK_RETURN));
+    EXPECT_EQ(IO_input_first(), nullptr);
     ASSERT_EQ(SDL_PollEvent(&kept), 1);
     EXPECT_EQ(kept.type, SDL_QUIT);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
-}
-
-// Within one pass of the main loop, a release that follows a press waits
-// for the end of the pass, so that the screen sees the press: SDL has
-// written the key's table entry and the button state at its pump already.
-TEST_F(Input, AReleaseAfterAPressInThePassWaitsForItsEnd) {
-    press(SDLK_KP5, KMOD_NONE);
-    keys[SDLK_KP5] = 0; // as SDL leaves it once the release is pumped too
-    SDL_Event event = {};
-    event.key.keysym.sym = SDLK_KP5;
-    IO_key_event(&event.key);
-    IO_key_up(&event.key);
-    EXPECT_EQ(keys[SDLK_KP5], 1) << "the press is held for the screen";
-    EXPECT_EQ(current_key, SDLK_UNKNOWN);
-    IO_end_of_pass();
-    EXPECT_EQ(keys[SDLK_KP5], 0);
-    EXPECT_FALSE(IO_key_pressed(SDLK_KP5));
-
-    // Pressed again after the release in the same pass: still down after.
-    IO_key_event(&event.key);
-    IO_key_up(&event.key);
-    IO_key_event(&event.key);
-    IO_end_of_pass();
-    EXPECT_TRUE(IO_key_pressed(SDLK_KP5));
-
-    button(1, 30, 30);
-    IO_mouse_button_up();
-    EXPECT_TRUE(IO_mouse_clicked_in_box(1, 25, 25, 10, 10));
-    // A move reports the button up already; the press stays for the pass.
-    test_move_mouse(31, 31, 0);
-    event = next_event();
-    IO_mouse_get_status(&event.motion);
-    EXPECT_TRUE(IO_mouse_clicked(1));
-    IO_end_of_pass();
-    EXPECT_FALSE(IO_mouse_clicked(1));
-
-    // A release in a later pass than its press takes effect at once.
-    button(1, 30, 30);
-    IO_end_of_pass();
-    IO_mouse_button_up();
-    EXPECT_FALSE(IO_mouse_clicked(1));
-    EXPECT_EQ(mouse.old_buttons, 1);
 }

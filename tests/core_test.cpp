@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,19 +153,12 @@ TEST_F(Lock, AStaleLockIsReportedAndOverwritten) {
     EXPECT_EQ(read_text(lock), own_pid_line());
 }
 
-// Only one positive decimal id and a line end, as the game writes it, is a
-// lock; a negative id would make the existence test probe a whole process
-// group. "P" stands for this process's id: it is alive, so a content read
-// as naming it would stop the start-up.
+// The number at the start of the first line is the owner. Without one,
+// or with 0 or a negative number (which would make the existence test
+// probe a whole process group), the file is no lock and is taken over.
 TEST_F(Lock, ContentWithoutAProcessIdCountsAsNoLock) {
-    const std::string pid = std::to_string(getpid());
-    for (std::string content :
-         {"", "\n", "vrnh\n", "0\n", "-1\n", "-4242\n", "99999999999999999999999\n", "x123\n",
-          "Pt\n", " P\n", "+P\n", "P \n", "P", "P\n\n", "P\nmore\n", "0xP\n"}) {
-        const size_t at = content.find('P');
-        if (at != std::string::npos) {
-            content.replace(at, 1, pid);
-        }
+    for (std::string content : {"", "\n", "vrnh\n", "0\n", "-1\n", "-4242\n",
+                                "99999999999999999999999\n", "x123\n", "0x7\n", "\n7\n"}) {
         write_text(lock, content);
         std::string log = init_logged();
         EXPECT_EQ(read_text(lock), own_pid_line()) << content;
@@ -172,6 +166,23 @@ TEST_F(Lock, ContentWithoutAProcessIdCountsAsNoLock) {
         core_reset();
         SDL_Quit();
         EXPECT_FALSE(path_exists(lock)) << content;
+    }
+}
+
+// "P" stands for the id of this test process, which is alive: whatever
+// follows the number on its line, or no line end at all, it names it.
+TEST_F(Lock, TheNumberAtTheStartOfTheFirstLineNamesTheOwner) {
+    const std::string pid = std::to_string(getpid());
+    for (std::string content :
+         {"P", "P\n", "Pt\n", " P\n", "+P\n", "P \n", "P\n\n", "P\nmore\n", "P\n0\n"}) {
+        content.replace(content.find('P'), 1, pid);
+        write_text(lock, content);
+        child_run run = run_child([] { core_init(); });
+        EXPECT_EQ(run.status, 255) << content;
+        EXPECT_EQ(run.err, "vrnh is already running (pid " + pid + "). Kill process or remove " +
+                               lock + ".\n")
+            << content;
+        EXPECT_EQ(read_text(lock), content);
     }
 }
 
@@ -186,9 +197,10 @@ TEST_F(Lock, ALiveLockStopsTheStartUpAndIsLeftAlone) {
     EXPECT_EQ(read_text(lock), content);
 }
 
-// Whatever sits at the lock path that is not a plain file is neither read
-// nor written through, and is still there afterwards.
-TEST_F(Lock, ALinkOrSpecialFileAtTheLockPathIsNotFollowed) {
+// Whatever sits at the lock path that is not a plain file stops the
+// start-up: it is neither read nor written through, and is still there
+// afterwards.
+TEST_F(Lock, ALinkOrSpecialFileAtTheLockPathIsRefused) {
     std::string target = scratch.file("target");
     std::string missing = scratch.file("missing");
     struct at_path {
@@ -204,17 +216,92 @@ TEST_F(Lock, ALinkOrSpecialFileAtTheLockPathIsNotFollowed) {
     for (const at_path &c : cases) {
         write_text(target, "4242\n");
         c.make();
-        std::string log = init_logged();
-        EXPECT_TRUE(contains(log, "vrnh:INFO [module=core] " + lock +
-                                      " cannot be opened for writing. Skipping lockfile "
-                                      "protection.\n"))
+        child_run run = run_child([] { core_init(); });
+        EXPECT_EQ(run.status, 255) << c.what;
+        EXPECT_EQ(run.err, lock + " cannot be opened for writing (not a regular file).\n")
             << c.what;
-        core_reset();
-        SDL_Quit();
         EXPECT_EQ(read_text(target), "4242\n") << c.what;
         EXPECT_FALSE(path_exists(missing)) << c.what;
         EXPECT_TRUE(path_exists(lock)) << c.what;
         remove(lock.c_str());
+    }
+}
+
+// Copies started together: each blocks until all are forked, then starts
+// up. Exactly one runs; every other one names it; the lock goes with the
+// one that wrote it. With a stale lock at the start, every copy finds the
+// owner gone at once, and still only one takes it over.
+TEST_F(Lock, OfCopiesStartedTogetherExactlyOneRuns) {
+    const int copies = 12;
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "over a stale lock" : "no lock");
+        if (stale) {
+            write_text(lock, std::to_string(dead_pid()) + "\n");
+        }
+        int go[2], done[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(done), 0);
+        std::vector<pid_t> children;
+        std::vector<std::string> errs;
+        for (int i = 0; i < copies; i++) {
+            errs.push_back(scratch.file("copy" + std::to_string(i) + ".err"));
+            fflush(stdout);
+            pid_t pid = fork();
+            if (pid == 0) {
+                int err_fd = open(errs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(err_fd, 2);
+                int null_fd = open("/dev/null", O_WRONLY);
+                dup2(null_fd, 1);
+                close(go[1]);
+                close(done[0]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) {
+                    _exit(3);
+                }
+                core_init();
+                // Running: the lock is held a while before the copy leaves.
+                if (write(done[1], "r", 1) != 1) {
+                    _exit(4);
+                }
+                usleep(300 * 1000);
+                core_reset();
+                _exit(0);
+            }
+            children.push_back(pid);
+        }
+        close(go[0]);
+        close(done[1]);
+        close(go[1]);
+        char byte;
+        ASSERT_EQ(read(done[0], &byte, 1), 1);
+        // The one that runs holds the lock a while before it leaves.
+        const std::string owner = read_text(lock);
+        pid_t winner = 0;
+        for (size_t i = 0; i < children.size(); i++) {
+            if (owner == std::to_string(children[i]) + "\n") {
+                winner = children[i];
+            }
+        }
+        ASSERT_NE(winner, 0) << owner;
+        for (size_t i = 0; i < children.size(); i++) {
+            if (children[i] == winner) {
+                continue;
+            }
+            int status = 0;
+            waitpid(children[i], &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+            EXPECT_EQ(read_text(errs[i]), "vrnh is already running (pid " + std::to_string(winner) +
+                                              "). Kill process or remove " + lock + ".\n");
+        }
+        // The others' ends left the lock to its owner.
+        EXPECT_EQ(read_text(lock), owner);
+        int status = 0;
+        waitpid(winner, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(path_exists(lock));
+        // Only one ever reported running.
+        EXPECT_EQ(read(done[0], &byte, 1), 0);
+        close(done[0]);
     }
 }
 
@@ -245,14 +332,46 @@ TEST_F(Lock, AMissingLockDirectoryStopsTheStartUp) {
     EXPECT_EQ(run.err, "Cannot access " + missing);
 }
 
-TEST_F(Lock, AFailedSdlStartRemovesTheLock) {
-    child_run run = run_child([] {
-        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-        core_init();
-    });
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, "SDL init error -1\n");
-    EXPECT_FALSE(path_exists(lock));
+// A failed start of SDL ends with SDL's reason. Without a display, SDL
+// falls back to a driver that shows no window (the classic library's
+// text-mode one, SDL 2's offscreen one): refused the same way, unless the
+// player named the driver (as every test here names SDL's dummy one).
+TEST_F(Lock, AFailedSdlStartEndsWithSdlsReasonAndRemovesTheLock) {
+    struct Case {
+        const char *what;
+        const char *driver; // NULL: none named
+        const char *said;   // part of the line after "SDL: "
+    } cases[] = {
+        {"a driver that does not exist", "no-such-driver", ""},
+        {"no display", NULL, "video driver shows no window: SDL_VIDEODRIVER="},
+        {"a display nobody answers", NULL, "video driver shows no window: SDL_VIDEODRIVER="},
+    };
+    for (const Case &c : cases) {
+        const bool answerless = strcmp(c.what, "a display nobody answers") == 0;
+        child_run run = run_child([&] {
+            app_options.nosound = 1;
+            unsetenv("WAYLAND_DISPLAY");
+            if (c.driver != NULL) {
+                setenv("SDL_VIDEODRIVER", c.driver, 1);
+            } else {
+                unsetenv("SDL_VIDEODRIVER");
+            }
+            if (answerless) {
+                setenv("DISPLAY", ":77", 1);
+            } else {
+                unsetenv("DISPLAY");
+            }
+            core_init();
+        });
+        EXPECT_EQ(run.status, 255) << c.what;
+        const size_t at = run.err.find("SDL init error -1\nSDL: ");
+        ASSERT_NE(at, std::string::npos) << c.what << ": " << run.err;
+        const std::string reason = run.err.substr(at + 23);
+        EXPECT_GT(reason.size(), 1u) << c.what;
+        EXPECT_EQ(reason.back(), '\n') << c.what;
+        EXPECT_TRUE(contains(reason, c.said)) << c.what << ": " << reason;
+        EXPECT_FALSE(path_exists(lock)) << c.what;
+    }
 }
 
 // Every end after start-up tears down once and leaves no lock behind.
@@ -368,6 +487,29 @@ TEST_F(Lock, AProcessOfAnotherUserIsALiveCopy) {
                            "). Kill process or remove " + lock + ".\n");
     EXPECT_FALSE(contains(run.out, "stale")) << run.out;
     EXPECT_EQ(read_text(lock), std::to_string(other) + "\n");
+}
+
+// A stale lock that belongs to another user cannot be replaced in a
+// directory where only owners may remove files (as in /tmp): the start-up
+// stops rather than going on without a lock.
+TEST_F(Lock, AStaleLockOfAnotherUserIsRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs a second user";
+    }
+    const std::string content = std::to_string(dead_pid()) + "\n";
+    write_text(lock, content);
+    chmod(scratch.path().c_str(), 0755);
+    chmod(lock_dir.c_str(), 01777);
+    child_run run = run_child([] {
+        const uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) {
+            _exit(2);
+        }
+        core_init();
+    });
+    EXPECT_EQ(run.status, 255) << run.out;
+    EXPECT_EQ(run.err, lock + " cannot be opened for writing (Operation not permitted).\n");
+    EXPECT_EQ(read_text(lock), content);
 }
 
 // Closed standard descriptors are taken by /dev/null before anything else

@@ -1,7 +1,7 @@
-# The end-to-end cases: the real game in Xvfb, driven by xdotool, one CTest
-# test per case (tests/e2e/cases.py holds them and lists their names). Each
-# starts the real binary, which always takes /tmp/vrnh.pid: hence the
-# resource lock.
+# The end-to-end cases: the real game in Xvfb, driven by xdotool and by keys
+# sent at exact times (x_keys), one CTest test per case (tests/e2e/cases.py
+# holds them and lists their names). Each starts the real binary, which
+# always takes /tmp/vrnh.pid: hence the resource lock.
 find_package(X11 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -13,6 +13,14 @@ target_link_libraries(wm_delete PRIVATE ${X11_LIBRARIES})
 add_executable(x_capture ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_capture.c)
 target_include_directories(x_capture PRIVATE ${X11_INCLUDE_DIR})
 target_link_libraries(x_capture PRIVATE ${X11_LIBRARIES})
+
+# Keys at exact times through the X server's test extension.
+if(NOT X11_XTest_FOUND)
+  message(FATAL_ERROR "the X test extension's headers are missing (libxtst-dev): run make setup")
+endif()
+add_executable(x_keys ${CMAKE_CURRENT_SOURCE_DIR}/e2e/x_keys.c)
+target_include_directories(x_keys PRIVATE ${X11_INCLUDE_DIR} ${X11_XTest_INCLUDE_PATH})
+target_link_libraries(x_keys PRIVATE ${X11_XTest_LIB} ${X11_LIBRARIES})
 
 set(VRNH_E2E_CASES_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VRNH_E2E_CASES_SCRIPT})
@@ -27,7 +35,7 @@ foreach(e2e_case ${VRNH_E2E_CASES})
   add_test(NAME e2e.${e2e_case}
            COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
                    --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
-                   --x-capture $<TARGET_FILE:x_capture>
+                   --x-capture $<TARGET_FILE:x_capture> --x-keys $<TARGET_FILE:x_keys>
                    --source ${CMAKE_SOURCE_DIR} --map-tool $<TARGET_FILE:vrnh-map> ${e2e_case})
   set_tests_properties(e2e.${e2e_case} PROPERTIES
     LABELS e2e

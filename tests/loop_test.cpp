@@ -29,12 +29,12 @@ struct Call {
 
 std::vector<Call> calls;
 
-void record(const SDL_Event *IO_event) {
+void record(const IO_input *IO_event) {
     calls.push_back({get_current_game_handler(), IO_event != NULL,
-                     IO_event != NULL ? IO_event->type : (Uint8)SDL_NOEVENT});
+                     IO_event != NULL ? (Uint8)IO_event->type : (Uint8)SDL_NOEVENT});
 }
 
-void must_not_run(const SDL_Event *) {
+void must_not_run(const IO_input *) {
     _exit(3);
 }
 
@@ -206,9 +206,6 @@ TEST_F(Loop, EventsThatReachTheHandler) {
         EXPECT_FALSE(state.paused) << c.name;
         EXPECT_EQ(out.find("key (293, 0) = (1, 0)\n") != std::string::npos, c.screenshot)
             << c.name << ": " << out;
-        keys[SDLK_F12] = 0;
-        keys[SDLK_ESCAPE] = 0;
-        keys[SDLK_KP5] = 0;
         IO_mouse_buttons_release();
     }
 }

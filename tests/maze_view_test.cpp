@@ -166,7 +166,7 @@ TEST_F(MazeView, MagicalWallsAreDrawnByVisibilityAlone) {
 }
 
 TEST_F(MazeView, SquaresThatLostTheirRecordAreDrawnAsWalls) {
-    for (map_element tile : {MAP_DOOR, MAP_MAGICAL_WALL}) {
+    for (map_element tile : {MAP_DOOR, MAP_MAGICAL_WALL, MAP_STAIRS, MAP_PIT}) {
         put(0, 1, tile, NULL);
         render();
         EXPECT_EQ(shown(RSC_BOARD1B, square(0, 1).wall[0]), 1.0) << tile;
@@ -310,9 +310,11 @@ TEST_F(MazeView, DoorwayShowsWhenStandingInADoorFacingAWall) {
 }
 
 TEST_F(MazeView, OtherKindsLookLikeOpenFloor) {
+    map_stairs stairs = {};
     for (map_element tile : {MAP_STAIRS, MAP_TRAP, MAP_TELEPORTATION, MAP_BUTTON}) {
-        put(0, 1, tile);
-        put(-1, 2, tile);
+        void *record = tile == MAP_STAIRS ? &stairs : NULL;
+        put(0, 1, tile, record);
+        put(-1, 2, tile, record);
         render();
         EXPECT_EQ(shown(RSC_BOARD1A, gfx_background_piece), 1.0) << tile;
     }

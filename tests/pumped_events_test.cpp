@@ -4,7 +4,9 @@
 // and wait, and a quick tap or click counts once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "intro.h"
 #include "menu.h"
 #include "scratch.h"
+#include "sdl_input.h"
 #include "session.h"
 #include "stack_setup.h"
 #include "window.h"
@@ -374,4 +377,232 @@ TEST_F(PumpedSession, AHeldKeyOrButtonActsOnce) {
     EXPECT_EQ(team.position.x, 1);
     EXPECT_EQ(team.position.y, 10);
     EXPECT_EQ(mouse.buttons, 0);
+}
+
+// ------------------------------------------- chords, bursts and modifiers
+
+namespace {
+
+using Pumps = std::vector<std::vector<SDL_Event>>;
+
+SDL_Event key_down(SDLKey key, SDLMod mod = KMOD_NONE) {
+    return test_key_event(SDL_KEYDOWN, key, mod);
+}
+
+SDL_Event key_up(SDLKey key, SDLMod mod = KMOD_NONE) {
+    return test_key_event(SDL_KEYUP, key, mod);
+}
+
+// The ways a window system splits a chord over its pumps. A modifier's
+// own press carries the modifiers from before it, its release those after
+// it; the key between carries the modifier.
+struct Split {
+    const char *name;
+    Pumps (*pumps)(SDL_Event first_down, SDL_Event second_down, SDL_Event first_up,
+                   SDL_Event second_up);
+};
+
+const Split splits[] = {
+    {"all in one pump",
+     [](SDL_Event a, SDL_Event b, SDL_Event c, SDL_Event d) {
+         return Pumps{{a, b, c, d}};
+     }},
+    {"pressed in one pump, released in the next",
+     [](SDL_Event a, SDL_Event b, SDL_Event c, SDL_Event d) {
+         return Pumps{{a, b}, {c, d}};
+     }},
+    {"each in a pass of its own",
+     [](SDL_Event a, SDL_Event b, SDL_Event c, SDL_Event d) {
+         return Pumps{{a}, {b}, {c}, {d}};
+     }},
+    {"the first let go first, each in a pass of its own",
+     [](SDL_Event a, SDL_Event b, SDL_Event c, SDL_Event d) {
+         return Pumps{{a}, {b}, {d}, {c}};
+     }},
+};
+
+// `key` pressed while Shift is held, split as `split` says.
+Pumps with_shift(const Split &split, SDLKey key) {
+    return split.pumps(key_down(SDLK_LSHIFT), key_down(key, KMOD_LSHIFT), key_up(key, KMOD_LSHIFT),
+                       key_up(SDLK_LSHIFT));
+}
+
+// The keys the trace lines say were taken, in order.
+std::vector<int> keys_taken(const std::string &out) {
+    std::vector<int> taken;
+    const std::string mark = "key (";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+        taken.push_back(std::stoi(out.substr(at + mark.size())));
+    }
+    return taken;
+}
+
+class Chords : public PumpedSession {
+  protected:
+    // Each pump's events, then a pass; then passes enough for what is
+    // left to be handed on.
+    void deliver(const Pumps &pumps) {
+        for (const std::vector<SDL_Event> &pump : pumps) {
+            for (const SDL_Event &event : pump) {
+                window_system_hold(event);
+            }
+            passes(1);
+        }
+        passes(4);
+    }
+};
+
+using ChordsDeath = Chords;
+
+} // namespace
+
+TEST_F(Chords, ShiftHeldAroundEscapeInTheMenuDoesNothingAndTheCreditsLastTheirTime) {
+    for (const Split &split : splits) {
+        SCOPED_TRACE(split.name);
+        test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
+        out.clear();
+        deliver(with_shift(split, SDLK_ESCAPE));
+        ASSERT_EQ(get_current_game_handler(), GHANDLER_MENU) << out;
+        EXPECT_EQ(keys_taken(out), std::vector<int>{});
+
+        // The refused press is gone: the next Escape quits, and nothing is
+        // left to cut the credits short.
+        window_system_hold_key_tap(SDLK_ESCAPE);
+        passes(1);
+        ASSERT_EQ(get_current_game_handler(), GHANDLER_ROOT);
+        const uint32_t start = fake_clock_now();
+        CaptureStdout();
+        push_game_handler(GHANDLER_CREDITS);
+        credits_display();
+        pop_game_handler();
+        std::string credits = GetCapturedStdout();
+        EXPECT_GE(fake_clock_now() - start, 6500u);
+        EXPECT_EQ(count_of(credits, "aborted"), 0) << credits;
+    }
+}
+
+TEST_F(Chords, ShiftHeldAroundAKeyInTheMazeDoesNothing) {
+    const SDLKey keys[] = {SDLK_KP5, SDLK_KP2, SDLK_KP1, SDLK_KP3, SDLK_KP4, SDLK_KP6, SDLK_ESCAPE};
+    for (const Split &split : splits) {
+        for (SDLKey key : keys) {
+            SCOPED_TRACE(std::string(split.name) + ", " + SDL_GetKeyName(key));
+            start_game();
+            const bool alternate = draw_alternate;
+            deliver(with_shift(split, key));
+            EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
+            EXPECT_EQ(team.position.x, 1);
+            EXPECT_EQ(team.position.y, 10);
+            EXPECT_EQ(team.position.facing, CFACING_NORTH);
+            EXPECT_EQ(draw_alternate, alternate);
+            EXPECT_EQ(keys_taken(out), std::vector<int>{}) << out;
+            press(SDLK_ESCAPE);
+            ASSERT_EQ(get_current_game_handler(), GHANDLER_MENU);
+        }
+    }
+}
+
+TEST_F(Chords, TwoKeysPressedTogetherActOnceEachInTheOrderPressed) {
+    struct Order {
+        SDLKey first, second;
+        int32_t x, y;
+        character_facing facing;
+    };
+    // From (1, 10) facing north: a turn to the west and a step back (east),
+    // or a step back (south) and then the turn.
+    const Order orders[] = {
+        {SDLK_KP4, SDLK_KP2, 2, 10, CFACING_WEST},
+        {SDLK_KP2, SDLK_KP4, 1, 11, CFACING_WEST},
+    };
+    for (const Split &split : splits) {
+        for (const Order &o : orders) {
+            SCOPED_TRACE(std::string(split.name) + ", " + SDL_GetKeyName(o.first) + " first");
+            start_game();
+            deliver(split.pumps(key_down(o.first), key_down(o.second), key_up(o.first),
+                                key_up(o.second)));
+            EXPECT_EQ(keys_taken(out), (std::vector<int>{o.first, o.second})) << out;
+            EXPECT_EQ(team.position.x, o.x);
+            EXPECT_EQ(team.position.y, o.y);
+            EXPECT_EQ(team.position.facing, o.facing);
+            press(SDLK_ESCAPE);
+            ASSERT_EQ(get_current_game_handler(), GHANDLER_MENU);
+        }
+    }
+}
+
+// Taps of the keypad keys, some with Shift held around them, as a seeded
+// draw spreads them over the pumps: every plain tap is taken once, in
+// order, and none with Shift.
+TEST_F(Chords, ABurstOfTapsOverThePumpsActsOnceEachInOrder) {
+    const unsigned seed = 22;
+    std::mt19937 draw(seed);
+    const SDLKey keypad[] = {SDLK_KP1, SDLK_KP2, SDLK_KP3, SDLK_KP4, SDLK_KP5, SDLK_KP6};
+    std::vector<SDL_Event> events;
+    std::vector<int> expected;
+    for (int tap = 0; tap < 400; tap++) {
+        const SDLKey key = keypad[draw() % 6];
+        if (draw() % 8 == 0) {
+            for (const std::vector<SDL_Event> &pump : with_shift(splits[0], key)) {
+                events.insert(events.end(), pump.begin(), pump.end());
+            }
+        } else {
+            events.push_back(key_down(key));
+            events.push_back(key_up(key));
+            expected.push_back(key);
+        }
+    }
+    start_game();
+    // Up to seven events a pump, and pumps with none between.
+    for (size_t at = 0; at < events.size();) {
+        const size_t count = std::min<size_t>(draw() % 8, events.size() - at);
+        for (size_t i = 0; i < count; i++) {
+            window_system_hold(events[at + i]);
+        }
+        at += count;
+        passes(1);
+    }
+    passes((int)expected.size() + 4);
+    EXPECT_EQ(keys_taken(out), expected) << "seed " << seed;
+    EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
+}
+
+// Taps far faster than the passes, more than the game keeps for the
+// screens: what does not fit waits in SDL's own queue, and a close that
+// comes behind it all still ends the game at once.
+const int flood_pumps = 5;
+const int flood_taps = 60; // a pump's 120 events fit in SDL's queue
+
+void hold_flood(int pump) {
+    for (int tap = 0; tap < flood_taps; tap++) {
+        window_system_hold_key_tap((pump + tap) % 2 ? SDLK_KP4 : SDLK_KP6);
+    }
+}
+
+TEST_F(Chords, TapsBeyondWhatIsHeldWaitTheirTurnAndNoneIsLost) {
+    start_game();
+    std::vector<int> expected;
+    for (int pump = 0; pump < flood_pumps; pump++) {
+        hold_flood(pump);
+        for (int tap = 0; tap < flood_taps; tap++) {
+            expected.push_back((pump + tap) % 2 ? SDLK_KP4 : SDLK_KP6);
+        }
+        passes(1);
+    }
+    passes(flood_pumps * flood_taps);
+    EXPECT_EQ(keys_taken(out), expected);
+}
+
+TEST_F(ChordsDeath, ACloseBehindTapsNotYetHandedOnEndsAtOnce) {
+    EXPECT_EXIT_WITH_OUTPUT(
+        {
+            start_game();
+            for (int pump = 0; pump < flood_pumps; pump++) {
+                hold_flood(pump);
+                passes(1);
+            }
+            window_system_hold_close();
+            passes(1);
+            fprintf(stderr, "the close waited\n");
+            _exit(3);
+        },
+        0, "");
 }

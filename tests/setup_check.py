@@ -26,7 +26,7 @@ TOOLS = {"c++": GCC_12, "make": None, "cmake": "cmake version 3.25.1", "python3"
          "clang++": "Debian clang version 14.0.6", "g++-11": "g++-11 (Debian 11.3.0-12) 11.3.0",
          "desktop-file-validate": None, "appstreamcli": None, "man": None, "ldconfig": None}
 LIBRARIES = {"sdl": "1.2.15", "SDL_image": "1.2.12", "libpng": "1.6.39", "gtest": "1.12.1",
-             "benchmark": "1.7.1", "x11": "1.8.4"}
+             "benchmark": "1.7.1", "x11": "1.8.4", "xtst": "1.2.3"}
 
 OS_RELEASE = {
     "debian": 'PRETTY_NAME="Debian GNU/Linux 12 (bookworm)"\nID=debian\nVERSION_ID="12"\n',

@@ -207,9 +207,11 @@ TEST_F(Timers, DoorMovesOneStagePerFiringUntilItsMotionEnds) {
         {DOOR_CLOSED, DMOTION_CLOSING, {DOOR_CLOSED}, true},
         {DOOR_OPENED, DMOTION_OPENING, {DOOR_OPENED}, true},
         {DOOR_BROKEN, DMOTION_CLOSING, {DOOR_OPENED}, true},
-        // A stage with no next one is held and the motion ends at once,
+        // A broken door set opening never finishes: each firing leaves it
+        // broken and repaints, and the timer goes on.
+        {DOOR_BROKEN, DMOTION_OPENING, {DOOR_BROKEN, DOOR_BROKEN, DOOR_BROKEN}, false},
+        // A stage no door can take is held and the motion ends at once,
         // without arithmetic on it.
-        {DOOR_BROKEN, DMOTION_OPENING, {DOOR_BROKEN}, true},
         {DOOR_NEARLY_OPENED, DMOTION_NONE, {DOOR_OPENED}, true},
         {(door_stage)6, DMOTION_OPENING, {(door_stage)6}, true},
         {(door_stage)6, DMOTION_CLOSING, {(door_stage)6}, true},

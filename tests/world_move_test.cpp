@@ -1,7 +1,6 @@
 // Movement: the compass table and what entering each kind of square does.
 #include <gtest/gtest.h>
 
-#include "death.h"
 #include "game.h"
 #include "world.h"
 
@@ -222,18 +221,28 @@ TEST_F(Movement, ADestinationOnNoMapOrOffItOrNoArrivalFacingIsRefusedAsACollisio
     }
 }
 
-TEST_F(Movement, ARequiredRecordMissingStopsTheProgram) {
+// A level that loads never stops the game: a square whose record is
+// missing blocks like a wall and names itself.
+TEST_F(Movement, ARequiredRecordMissingBlocksLikeAWall) {
     struct Case {
         map_element kind;
-        const char *text;
+        const char *what;
     } cases[] = {
-        {MAP_MAGICAL_WALL, "undefined magical wall element in map"},
-        {MAP_DOOR, "undefined door element in map"},
-        {MAP_STAIRS, "undefined stairs element in map"},
-        {MAP_PIT, "undefined pit element in map"},
+        {MAP_MAGICAL_WALL, "magical wall"},
+        {MAP_DOOR, "door"},
+        {MAP_STAIRS, "stairs"},
+        {MAP_PIT, "pit"},
     };
     for (const Case &c : cases) {
         put(c.kind, NULL);
-        EXPECT_FATAL(move_character(1, 0, CMOTION_GOING_FRONT), fatal_line("game.maze", c.text));
+        team.position = {0, 0, 7, CFACING_EAST, CMOTION_STANDING};
+        bool collision = false;
+        EXPECT_EQ(stdout_of([&] { collision = move_character(1, 0, CMOTION_GOING_FRONT); }),
+                  std::string("vrnh:ERROR [module=game.maze] undefined ") + c.what +
+                      " element in map 7 at (1,0)\n");
+        EXPECT_TRUE(collision) << c.what;
+        EXPECT_EQ(team.map, &row) << c.what;
+        EXPECT_EQ(team.position.x, 0) << c.what;
+        EXPECT_EQ(team.position.motion, CMOTION_STANDING) << c.what;
     }
 }

@@ -3,17 +3,21 @@
 input events, checked by what a player and a script can see (output, exit
 status, the lock file, saves/, the game's own screenshots).
 
-    cases.py --binary VRNH --wm-delete WM_DELETE --x-capture X_CAPTURE --source REPO
+    cases.py --binary VRNH --wm-delete WM_DELETE --x-capture X_CAPTURE --x-keys X_KEYS
+             --source REPO
              [--shots DIR] CASE
     cases.py --list
 
 Exit status 0 passed, 1 failed, 77 skipped (a copy of the game is running)."""
 
 import argparse
+import difflib
 import os
+import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -52,6 +56,7 @@ class Context:
         self.binary = options.binary
         self.wm_delete = options.wm_delete
         self.x_capture = options.x_capture
+        self.x_keys = options.x_keys
         self.source = options.source
         self.games = []
         self.xvfb = None
@@ -381,6 +386,32 @@ def fullscreen_case(scale):
 
 for _scale in (1, 2, 3):
     case("fullscreen_%d" % _scale)(fullscreen_case(_scale))
+
+
+# The libraries of OpenGL and of its drivers: the window needs none of them.
+OPENGL_LIBRARY = re.compile(r"/(lib(GL|GLX|EGL|OpenGL|GLES|GLdispatch|glapi|gallium)[-_.0-9v]"
+                            r"[^/]*|[^/]*_dri\.so[^/]*)$")
+
+
+def mapped_files(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return sorted({line.split(None, 5)[5].strip() for line in f
+                       if len(line.split(None, 5)) == 6})
+
+
+@case("no_opengl")
+def no_opengl(ctx):
+    """In a window and in full screen, with the game's frames shown, no
+    OpenGL library is mapped into the game: the library presents through
+    the window system's plain framebuffer."""
+    for args in (["--scale", "4"], ["--fullscreen", "--scale", "2"]):
+        game = start_menu(ctx, args)
+        enter_game(game)
+        scene_step(game, TURN_LEFT, team(1, 10, "WEST", 0))
+        opengl = [path for path in mapped_files(game.pid) if OPENGL_LIBRARY.search(path)]
+        check(not opengl, "%s: the game maps %s" % (" ".join(args), ", ".join(opengl)))
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
 
 
 @case("fps")
@@ -1028,6 +1059,32 @@ for _scale in range(1, 5):
     case("close_at_once_scale_%d" % _scale)(close_at_once(_scale))
 
 
+@case("window_destroyed")
+def window_destroyed(ctx):
+    """A window destroyed by another client ends the game as a close does,
+    from the intro's wait, the menu and the maze, in a window and in full
+    screen."""
+    for where, args in (("intro", ["--nosound"]), ("menu", []), ("maze", []),
+                        ("full-screen menu", ["--fullscreen"])):
+        if where == "intro":
+            game = ctx.start(args)
+            game.wait_line(r"showing logo\.\.$")
+        else:
+            game = start_menu(ctx, args)
+        if where == "maze":
+            enter_game(game)
+        mark = game.mark()
+        game.destroy_window()
+        status = game.wait_exit()
+        check(status == 0, "%s: status %d; output:\n%s" % (where, status, game.output()[-2000:]))
+        check(game.saw(r"\[module=video\] the window was destroyed by another program$", mark),
+              "%s: no line for the destruction" % where)
+        check(not game.saw(FATAL) and not game.saw(r"^vrnh:ERROR", mark),
+              "%s: an error:\n%s" % (where, game.output()[-2000:]))
+        check(not harness.lock_held_by(game.pid), "%s: %s left behind" % (where,
+                                                                         harness.LOCK_FILE))
+
+
 @case("close_or_iconify_after_a_key_cuts_the_logo")
 def close_or_iconify_after_a_key_cuts_the_logo(ctx):
     """100 ms after a key cut the logo short, the intro's input flush is
@@ -1116,6 +1173,263 @@ def quick_taps_and_clicks(ctx):
         check(not game.saw(r"facing EAST", mark), "a third turn")
         game.close_window()
         ended_cleanly(game, game.wait_exit())
+
+
+# ------------------------------------------------- keys at exact times
+
+# The maze's keys by their Num-Lock-off names: the key number SDL gives
+# each, and the step it makes in the party's own frame (forward, right) or
+# the quarter turns it makes clockwise.
+MAZE_KEYS = {FRONT: (261, (1, 0), 0), BACK: (258, (-1, 0), 0), LEFT: (257, (0, -1), 0),
+             RIGHT: (259, (0, 1), 0), TURN_LEFT: (260, None, -1), TURN_RIGHT: (262, None, 1)}
+FACINGS = ["NORTH", "EAST", "SOUTH", "WEST"]
+HEADINGS = [(0, -1), (1, 0), (0, 1), (-1, 0)]
+KEY_TAKEN = re.compile(r"^key \((\d+), ([0-9a-f]+)\) = \(1, [0-9a-f]+\)$")
+
+HALL_SIZE = 24
+HALL_START = (12, 12, "NORTH")
+
+
+def hall(ctx):
+    """A scratch directory whose level 0 is one walled room, the party in
+    its middle: where a walk ends follows from the keys alone."""
+    work = ctx.workdir()
+    rows = ["#" * HALL_SIZE] + ["#" + "." * (HALL_SIZE - 2) + "#"] * (HALL_SIZE - 2) + [
+        "#" * HALL_SIZE]
+    text = work.file("hall.txt")
+    with open(text, "w") as f:
+        f.write('name "the hall"\nlevel 0\nstart %d %d %s\n\ngrid\n%s\nend\n' % (
+            HALL_START + ("\n".join(rows),)))
+    result = subprocess.run([ctx.options.map_tool, "import", text, "-o",
+                             work.file("data/maps/level0.map")],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    check(result.returncode == 0, "import of the hall failed:\n%s" % result.stdout.decode())
+    return work
+
+
+def walked(keys, start=HALL_START):
+    """Where the keys take the party in the hall: a step into the wall
+    leaves it where it is."""
+    x, y, facing = start
+    heading = FACINGS.index(facing)
+    for key in keys:
+        _, step, turn = MAZE_KEYS[key]
+        if step is None:
+            heading = (heading + turn) % 4
+            continue
+        forward, right = step
+        fx, fy = HEADINGS[heading]
+        rx, ry = HEADINGS[(heading + 1) % 4]
+        nx, ny = x + forward * fx + right * rx, y + forward * fy + right * ry
+        if 0 < nx < HALL_SIZE - 1 and 0 < ny < HALL_SIZE - 1:
+            x, y = nx, ny
+    return x, y, FACINGS[heading]
+
+
+def start_hall(ctx, args=()):
+    game = start_menu(ctx, list(args), hall(ctx))
+    game.mark()
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    x, y, facing = HALL_START
+    game.next_line("team: ", team(x, y, facing, 0))
+    game.wait_line(SCENE)
+    return game
+
+
+def keys_taken(game, mark):
+    """The keys the screens took since `mark`, as (key, modifiers)."""
+    taken = []
+    for line in game.lines_since(mark):
+        match = KEY_TAKEN.match(line)
+        if match:
+            taken.append((int(match.group(1)), int(match.group(2), 16)))
+    return taken
+
+
+def settle(game, mark, count, timeout):
+    """Waits until `count` keys were taken since `mark` (or the time is
+    up), and a little longer, long enough for a key taken twice to show."""
+    deadline = time.time() + timeout
+    while len(keys_taken(game, mark)) < count and time.time() < deadline:
+        time.sleep(0.1)
+    time.sleep(0.5)
+    return keys_taken(game, mark)
+
+
+def check_place(game, mark, place, label):
+    lines = [line for line in game.lines_since(mark) if line.startswith("team: ")]
+    check(lines, "%s: no repaint" % label)
+    check(re.match(r"team: \(%d, %d\) facing %s," % place, lines[-1]) is not None,
+          "%s: the party ended at %r, not %r" % (label, lines[-1], place))
+
+
+# No key goes down again sooner after its release (x_keys holds to it too).
+REPRESS_MS = 5.0
+
+
+def taps(keys, draw, longest, start=50.0):
+    """Each key pressed and released in turn, every hold and every gap drawn
+    from 0 to `longest` ms, but for a key pressed again, which waits at
+    least REPRESS_MS: a schedule for x_keys."""
+    schedule, at = [], start
+    for index, key in enumerate(keys):
+        again = index > 0 and keys[index - 1] == key
+        at += draw.uniform(REPRESS_MS if again else 0, longest)
+        schedule.append((at, "down", key))
+        at += draw.uniform(0, longest)
+        schedule.append((at, "up", key))
+    return schedule
+
+
+def differences(expected, taken, schedule):
+    """Which taps were lost, taken twice or out of turn, with the gap
+    before each press: for the message of a burst gone wrong."""
+    notes = []
+    matcher = difflib.SequenceMatcher(a=expected, b=taken, autojunk=False)
+    for kind, a0, a1, b0, b1 in matcher.get_opcodes():
+        if kind == "equal":
+            continue
+        gaps = ["%.1f" % (schedule[2 * i][0] - schedule[2 * i - 1][0]) if i > 0 else "-"
+                for i in range(a0, a1)]
+        notes.append("%s taps %d-%d %s (gaps before them %s ms), taken as %s" % (
+            kind, a0, a1 - 1, expected[a0:a1], ", ".join(gaps), taken[b0:b1]))
+    return "; ".join(notes[:8])
+
+
+def keypad_burst(longest):
+    def run(ctx):
+        """Five hundred taps of the keypad keys in a burst, holds and gaps
+        drawn from 0 to `longest` ms: each key is taken once, in the order
+        tapped, and the party ends where the keys say."""
+        seed = int(os.environ.get("VRNH_E2E_SEED", "22"))
+        draw = random.Random(seed)
+        keys = [draw.choice(sorted(MAZE_KEYS)) for _ in range(500)]
+        game = start_hall(ctx, ["--fps", "50"])
+        mark = game.mark()
+        schedule = taps(keys, draw, longest)
+        late = game.keys_at(schedule)
+        taken = settle(game, mark, len(keys), 30)
+        label = "seed %d (rerun with VRNH_E2E_SEED=%d), keys sent at most %.1f ms late" % (
+            seed, seed, late)
+        expected = [(MAZE_KEYS[key][0], 0) for key in keys]
+        if taken != expected:
+            raise Failure("%s: %d keys taken of %d; %s" % (label, len(taken), len(expected),
+                                                            differences(expected, taken, schedule)))
+        check_place(game, mark, walked(keys), label)
+        print("%s: %d taps taken once each, in order" % (label, len(keys)))
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+    return run
+
+
+for _longest in (10, 25):
+    case("keypad_burst_%dms" % _longest)(keypad_burst(_longest))
+
+
+# Shift held around a key, split over the X server's events in four ways:
+# all in one moment, held over a pass, each in a pass of its own, and
+# Shift let go before the key. Offsets in ms.
+SHIFT_SPLITS = [
+    [(0, "down", "Shift_L"), (0, "down", None), (0, "up", None), (0, "up", "Shift_L")],
+    [(0, "down", "Shift_L"), (5, "down", None), (60, "up", None), (65, "up", "Shift_L")],
+    [(0, "down", "Shift_L"), (80, "down", None), (160, "up", None), (240, "up", "Shift_L")],
+    [(0, "down", "Shift_L"), (3, "down", None), (8, "up", "Shift_L"), (70, "up", None)],
+]
+
+
+def with_shift(keys, spacing=350):
+    """A schedule of each key with Shift held around it, in every split."""
+    schedule, at = [], 50.0
+    for key in keys:
+        for split in SHIFT_SPLITS:
+            schedule += [(at + offset, kind, name or key) for offset, kind, name in split]
+            at += spacing
+    return schedule
+
+
+def tap_at(key, at=0.0, hold=30.0):
+    return [(at, "down", key), (at + hold, "up", key)]
+
+
+@case("shift_held_around_keys")
+def shift_held_around_keys(ctx):
+    """Shift held around Escape in the menu and around every key of the
+    maze, however its events fall into passes: nothing happens, and no key
+    is taken. Num Lock or Caps Lock on stops the keypad keys but not the
+    on-screen keypad. Then Shift+Escape and Escape: the credits last their whole
+    time, the refused press cut nothing short."""
+    game = ctx.start(["--nosound"], hall(ctx))
+    game.wait_line(r"showing logo\.\.$")
+    game.key("space")
+    game.wait_line(MENU_UP)
+    game.wait_line(r"^redrawed MENU$")
+    mark = game.mark()
+    game.keys_at(with_shift(["Escape"]))
+    time.sleep(0.3)
+    check(not game.saw(r"\[module=menu\] starting module reset", mark), "Shift+Escape quit")
+
+    game.keys_at(tap_at("Return"))
+    game.wait_line(MAZE_UP)
+    game.wait_line(SCENE)
+    x, y, facing = HALL_START
+    mark = game.mark()
+    game.keys_at(with_shift(sorted(MAZE_KEYS) + ["Escape"]))
+    bx, by = KEYPAD_BOXES[FRONT]
+    for lock in ("Num_Lock", "Caps_Lock"):
+        game.keys_at(tap_at(lock) + [(100 + 100 * i + 40 * (kind == "up"), kind, key)
+                                     for i, key in enumerate(sorted(MAZE_KEYS))
+                                     for kind in ("down", "up")])
+        time.sleep(0.3)
+        game.click(bx, by)
+        y -= 1
+        game.wait_line(r"^" + team(x, y, facing, 1) + "$")
+        game.keys_at(tap_at(lock))
+    game.keys_at(tap_at(FRONT))
+    game.wait_line(r"^" + team(x, y - 1, facing, 1) + "$")
+    check(keys_taken(game, mark) == [(MAZE_KEYS[FRONT][0], 0)],
+          "keys taken: %s" % keys_taken(game, mark))
+
+    game.keys_at(tap_at("Escape"))
+    game.wait_line(r"^redrawed MENU$")
+    mark = game.mark()
+    game.keys_at(with_shift(["Escape"])[4:8] + tap_at("Escape", 300))
+    shown, _ = game.wait_line(r"\[module=credits\] displaying credits\.\.$")
+    done, _ = game.wait_line(r"\[module=credits\] credits displayed$", 15)
+    check(keys_taken(game, mark) == [(27, 0)], "keys taken: %s" % keys_taken(game, mark))
+    check(done - shown >= 6.4, "the credits lasted %.2f s" % (done - shown))
+    check(not game.saw("aborted", mark), "the credits were cut short")
+    ended_cleanly(game, game.wait_exit(), credits=True)
+
+
+@case("two_keys_at_once")
+def two_keys_at_once(ctx):
+    """Two keypad keys pressed together, within one pass at two passes a
+    second, let go at once or held over passes: each acts once, in the
+    order pressed. A key held past the server's key repeat acts once."""
+    game = start_hall(ctx, ["--fps", "2"])
+    walk = []
+    chords = [(TURN_LEFT, BACK, 0, 20), (BACK, TURN_LEFT, 4, 20), (RIGHT, FRONT, 9, 20),
+              (TURN_LEFT, BACK, 0, 1200), (BACK, TURN_RIGHT, 4, 1200), (LEFT, FRONT, 9, 1200)]
+    for first, second, apart, hold in chords:
+        label = "%s and %s held %d ms" % (first, second, hold)
+        mark = game.mark()
+        game.keys_at([(0, "down", first), (apart, "down", second),
+                      (apart + hold, "up", first), (apart + hold + 5, "up", second)])
+        walk += [first, second]
+        taken = settle(game, mark, 2, 5)
+        check(taken == [(MAZE_KEYS[first][0], 0), (MAZE_KEYS[second][0], 0)],
+              "%s: keys taken %s" % (label, taken))
+        game.wait_line(SCENE)
+        check_place(game, mark, walked(walk), label)
+    mark = game.mark()
+    game.keys_at(tap_at(TURN_RIGHT, hold=1500))
+    walk.append(TURN_RIGHT)
+    taken = settle(game, mark, 2, 3)
+    check(taken == [(MAZE_KEYS[TURN_RIGHT][0], 0)], "a held key: keys taken %s" % taken)
+    check_place(game, mark, walked(walk), "a held key")
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
 
 
 @case("stop_signals")
@@ -1240,6 +1554,26 @@ def killed_runner_leaves_nothing(ctx):
     check(not alive, "processes %s outlived their runner" % alive)
 
 
+@case("no_display")
+def no_display(ctx):
+    """Without a display SDL would fall back to a driver that shows no
+    window (text in the terminal, or nothing): the game ends at once as a
+    failed start of SDL does, with SDL's reason."""
+    work = ctx.workdir()
+
+    def run(changes, label):
+        environment = harness.changed_environment(os.environ, changes)
+        environment["SDL_AUDIODRIVER"] = "dummy"
+        started = time.time()
+        result = subprocess.run([ctx.binary, "--skip-intro", "--nosound"], cwd=work.path,
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        harness.check_no_window_end(label, result.returncode, result.stderr,
+                                    time.time() - started)
+        check(b"\x1b[" not in result.stdout, "%s: escape codes on standard output" % label)
+    harness.without_display(run)
+
+
 # ---------------------------------------------------------------- the lock
 
 @case("second_copy_refused")
@@ -1281,6 +1615,85 @@ def stale_lock_taken_over(ctx):
             # Not left for the next case to stumble on.
             if harness.lock_content() == content:
                 os.remove(harness.LOCK_FILE)
+
+
+def start_together(ctx, count, args, work):
+    """`count` copies of the game under the dummy driver, forked first and
+    let go at one instant; each is (pid, path of its standard error)."""
+    go_read, go_write = os.pipe()
+    copies = []
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    environment.pop("DISPLAY", None)
+    for index in range(count):
+        err_path = os.path.join(work.path, "copy%d.err" % index)
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(go_write)
+                os.read(go_read, 1)
+                os.chdir(work.path)
+                null = os.open(os.devnull, os.O_RDWR)
+                err = os.open(err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                os.dup2(null, 0)
+                os.dup2(null, 1)
+                os.dup2(err, 2)
+                os.execve(ctx.binary, [ctx.binary] + list(args), environment)
+            finally:
+                os._exit(127)
+        copies.append((pid, err_path))
+    os.close(go_read)
+    os.close(go_write)
+    return copies
+
+
+def lock_pairs(ctx, pairs):
+    """Pairs of copies started at one instant, every other pair over a
+    stale lock: one of each pair runs, the other names it and leaves it its
+    lock, which goes only when the one that wrote it ends."""
+    work = ctx.workdir()
+    for pair in range(pairs):
+        stale = pair % 2 == 1
+        if stale:
+            with open(harness.LOCK_FILE, "w") as f:
+                f.write("%d\n" % harness.dead_pid())
+        copies = start_together(ctx, 2, ["--skip-intro", "--nosound"], work)
+        ended = {}
+        try:
+            deadline = time.time() + 20
+            while not ended and time.time() < deadline:
+                for pid, _ in copies:
+                    done, status = os.waitpid(pid, os.WNOHANG)
+                    if done:
+                        ended[pid] = os.waitstatus_to_exitcode(status)
+                time.sleep(0.005)
+            check(len(ended) == 1, "pair %d: %d of 2 copies ended at once" % (pair, len(ended)))
+            (loser, loser_status), = ended.items()
+            winner = [pid for pid, _ in copies if pid != loser][0]
+            with open(dict(copies)[loser]) as f:
+                said = f.read()
+            check(loser_status == 255 and said == "vrnh is already running (pid %d). Kill "
+                  "process or remove %s.\n" % (winner, harness.LOCK_FILE),
+                  "pair %d%s: the second copy ended with %d: %r" % (
+                      pair, " (stale lock)" if stale else "", loser_status, said))
+            check(harness.lock_content() == "%d\n" % winner,
+                  "pair %d: the lock holds %r, not the running copy %d" % (
+                      pair, harness.lock_content(), winner))
+            os.kill(winner, signal.SIGTERM)
+            _, status = os.waitpid(winner, 0)
+            ended[winner] = os.waitstatus_to_exitcode(status)
+            check(ended[winner] == 0, "pair %d: the running copy ended with %d" % (
+                pair, ended[winner]))
+            check(harness.lock_content() is None, "pair %d: the lock was left behind" % pair)
+        finally:
+            for pid, _ in copies:
+                if pid not in ended:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+
+
+@case("copies_started_together")
+def copies_started_together(ctx):
+    lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
 
 
 # ------------------------------------------------------- damaged data files
@@ -1381,6 +1794,17 @@ def check_view(ctx, game, picture, text, x, y, facing, board_set):
           "the screenshot at (%d, %d) facing %s differs from render --view" % (x, y, facing))
 
 
+def enter_level(game, map_line):
+    """Return in the menu: a game on a level of data/maps/ whose start is
+    (1, 1) facing east, named by `map_line`."""
+    game.mark()
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    game.next_line("team: ", team(1, 1, "EAST", 0))
+    game.next_line("map: ", map_line)
+    game.wait_line(SCENE)
+
+
 @case("imported_level")
 def imported_level(ctx):
     """The game plays a pair of levels written as texts and imported: the
@@ -1391,12 +1815,7 @@ def imported_level(ctx):
     texts = [os.path.join(examples, "level%d.txt" % n) for n in (0, 1)]
     import_pair(ctx, texts, work.file("data/maps"))
     game = start_menu(ctx, work=work)
-    game.mark()
-    game.key("Return")
-    game.wait_line(MAZE_UP)
-    game.next_line("team: ", team(1, 1, "EAST", 0))
-    game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
-    game.wait_line(SCENE)
+    enter_level(game, r"map: #0 'the gatehouse' \(7, 5\)")
     check_view(ctx, game, shot(ctx, game, "gatehouse-start"), texts[0], 1, 1, "EAST", 2)
     route = [(TURN_RIGHT, 1, 1, "SOUTH", 0), (FRONT, 1, 2, "SOUTH", 1),
              (FRONT, 1, 3, "SOUTH", 1), (TURN_LEFT, 1, 3, "EAST", 1)] + [
@@ -1415,6 +1834,72 @@ def imported_level(ctx):
     game.wait_line(SCENE)
     game.wait_line(SCENE)
     check_view(ctx, game, shot(ctx, game, "cellar"), texts[1], 3, 1, "WEST", 1)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
+# ----------------------------------------------- squares without their record
+
+# The kinds of square that need a record, each with a record of another
+# kind that a file may give it instead (its fields all 0).
+RECORD_KINDS = [(2, "magical wall", 3, 11), (3, "door", 1, 7), (4, "stairs", 6, 8),
+                (6, "pit", 4, 6)]
+
+
+def square_level(kind, record):
+    """A level file of 5 by 3 squares: the party at (1,1) facing east, the
+    square (2,1) of `kind`, walls around. `record` is the square's entry
+    in the element block: its presence flag and what follows."""
+    def value(number):
+        return struct.pack("<i", number)
+    tiles = [1] * 15
+    tiles[6], tiles[8] = 0, 0
+    tiles[7] = kind
+    name = b"one square"
+    data = value(len(name)) + name + b"".join(value(v) for v in (0, 5, 3, 1, 1, 1))
+    data += b"".join(value(t) for t in tiles)
+    for index in range(15):
+        data += record if index == 7 else value(0)
+    return data + value(0)
+
+
+@case("squares_without_their_record")
+def squares_without_their_record(ctx):
+    """Each kind of square that needs a record, once without it and once
+    with a record of another kind: the level loads, the party walking onto
+    the square is stopped as by a wall and the square is named, the game
+    goes on; the level tool's check names the same square."""
+    work = ctx.workdir()
+    level0 = work.file("data/maps/level0.map")
+    level1 = work.file("data/maps/level1.map")
+    game = start_menu(ctx, work=work)
+    for kind, what, other, fields in RECORD_KINDS:
+        for label, record in (("without its record", struct.pack("<i", 0)),
+                              ("with a record of kind %d" % other,
+                               struct.pack("<%di" % (2 + fields), 1, other, *[0] * fields))):
+            with open(level0, "wb") as f:
+                f.write(square_level(kind, record))
+            checked = subprocess.run([ctx.options.map_tool, "check", level0, level1],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            report = checked.stdout.decode()
+            check(checked.returncode == 1 and
+                  "%s (2,1): %s without its record\n" % (level0, what) in report,
+                  "%s %s: check said\n%s" % (what, label, report))
+            if label != "without its record":
+                check("%s (2,1): unexpected map element type, map file may be damaged\n" % level0
+                      in report, "%s %s: check said\n%s" % (what, label, report))
+            enter_level(game, r"map: #0 'one square' \(5, 3\)")
+            if kind == 3:
+                ctx.keep(game.screenshot(), "door-" + label.replace(" ", "-"))
+            mark = game.mark()
+            scene_step(game, FRONT, team(1, 1, "EAST", 0))
+            check(game.saw(r"^vrnh:ERROR \[module=game.maze\] undefined %s element in map 0 at "
+                           r"\(2,1\)$" % what, mark), "%s %s: no message" % (what, label))
+            check(game.saw(r"collision!$", mark), "%s %s: no collision" % (what, label))
+            scene_step(game, TURN_LEFT, team(1, 1, "NORTH", 0))
+            check(not game.saw(FATAL), "%s %s: a fatal stop" % (what, label))
+            game.key("Escape")
+            game.wait_line(r"^redrawed MENU$")
     game.close_window()
     ended_cleanly(game, game.wait_exit())
 
@@ -1682,8 +2167,9 @@ exit $status
 @case("hostile_files_tool")
 def hostile_files_tool(ctx):
     """The level tool on the same files: each ends with its message within a
-    second, with little memory on an 8 GiB file, and build-default neither
-    writes through a link nor reports a failed write as done."""
+    second, with little memory on an 8 GiB file, and neither build-default
+    nor render writes through a link or into a FIFO, nor reports a failed
+    write as done."""
     tool = os.path.join(os.path.dirname(ctx.binary), "tools", "vrnh-map", "vrnh-map")
     work = ctx.workdir()
     level0 = work.file("data/maps/level0.map")
@@ -1705,6 +2191,9 @@ def hostile_files_tool(ctx):
          r"padded\.map byte 3636: map file padded\.map has 8589930956 bytes"),
         (["build-default", "out"], 1, r"cannot save map to file out/level0\.map: "
          r"not a regular file"),
+        (["render", level0, "-o", "out/level0.map"], 1,
+         r"cannot write 'out/level0\.map': not a regular file"),
+        (["render", level0, "-o", "fifo.map"], 1, r"cannot write 'fifo\.map': not a regular file"),
     ]
     for args, status, pattern in rows:
         started = time.time()
@@ -1720,7 +2209,7 @@ def hostile_files_tool(ctx):
         check(took < QUICK, "%s took %.2f s" % (label, took))
         check(usage.ru_maxrss < 64 * 1024, "%s: resident peak %d kB" % (label, usage.ru_maxrss))
     with open(work.file("notes")) as f:
-        check(f.read() == "my notes\n", "build-default wrote through the link")
+        check(f.read() == "my notes\n", "build-default or render wrote through the link")
 
 
 def main():
@@ -1728,13 +2217,14 @@ def main():
     parser.add_argument("--binary")
     parser.add_argument("--wm-delete")
     parser.add_argument("--x-capture")
+    parser.add_argument("--x-keys", help="the key driver at exact times, x_keys")
     parser.add_argument("--source")
     parser.add_argument("--map-tool", help="the level tool, vrnh-map")
     parser.add_argument("--shots", help="copy the screenshots taken into this folder")
     options, status = harness.read_case_options(parser, CASES)
     if options is None:
         return status
-    for name in ("binary", "wm_delete", "x_capture", "source", "shots", "map_tool"):
+    for name in ("binary", "wm_delete", "x_capture", "x_keys", "source", "shots", "map_tool"):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
     ctx = Context(options)

@@ -1,7 +1,8 @@
 """Runs the built game as a player would: in a real X server (Xvfb), with
-real input events (xdotool), from a scratch working directory holding data/
-and saves/. Waits for the game's own log lines instead of sleeping, and
-reads pictures through the game's own F12 screenshots."""
+real input events (xdotool, or x_keys for keys at exact times), from a
+scratch working directory holding data/ and saves/. Waits for the game's
+own log lines instead of sleeping, and reads pictures through the game's
+own F12 screenshots."""
 
 import ctypes
 import os
@@ -94,19 +95,39 @@ def run_case(name, run):
 class Xvfb:
     """A private X server, 24 bits deep, on a display it picks itself
     (-displayfd), so that two servers never race for one number; its
-    screen `screen` pixels ("WIDTHxHEIGHT")."""
+    screen `screen` pixels ("WIDTHxHEIGHT"). With `refusing`, it admits
+    only clients that know a cookie nobody is given: every connection is
+    refused."""
 
-    def __init__(self, screen="1280x1024"):
+    def __init__(self, screen="1280x1024", refusing=False):
         self.process = None
         self.display = None
         self.screen = screen
+        self.refusing = refusing
+        self.auth_dir = None
+
+    def _auth_arguments(self):
+        if not self.refusing:
+            return []
+        self.auth_dir = tempfile.mkdtemp(prefix="vrnh-xauth-")
+        path = os.path.join(self.auth_dir, "cookie")
+
+        def field(data):
+            return struct.pack(">H", len(data)) + data
+        # One entry of an X authority file: family (local), address,
+        # display number (any: the server only reads the cookie), the
+        # protocol and the cookie.
+        with open(path, "wb") as f:
+            f.write(struct.pack(">H", 256) + field(b"localhost") + field(b"0") +
+                    field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16)))
+        return ["-auth", path]
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
-                 "-noreset", "-nolisten", "tcp"],
+                 "-noreset", "-nolisten", "tcp"] + self._auth_arguments(),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,),
                 preexec_fn=ends_with_us())
         finally:
@@ -133,6 +154,8 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.auth_dir is not None:
+            shutil.rmtree(self.auth_dir, ignore_errors=True)
 
 
 class Workdir:
@@ -354,6 +377,25 @@ class Game:
         self.focus()
         self.xdotool("key", *names)
 
+    def keys_at(self, schedule):
+        """Sends `schedule`, a list of (milliseconds from now, "down" or "up",
+        keysym name) in time order, through the X server's test extension at
+        those times (x_keys): unlike xdotool, nothing is pressed or released
+        around the keys. Returns how late the latest event went out, in ms."""
+        if self.window is None:
+            self.find_window()
+        text = "".join("%.3f %s %s\n" % event for event in schedule)
+        last = schedule[-1][0] / 1000.0 if schedule else 0
+        result = subprocess.run([self.tools.x_keys, self.window], input=text.encode(),
+                                env=self.environment, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=last + 30)
+        report = result.stderr.decode()
+        check(result.returncode == 0, "x_keys failed: %s" % report)
+        self.focused = True
+        match = re.search(r"the latest ([0-9.]+) ms late", report)
+        check(match is not None, "x_keys said %r" % report)
+        return float(match.group(1))
+
     def quick_click(self, x, y, button=1):
         """A click with no pause between press and release, at window pixel
         (x, y)."""
@@ -408,6 +450,14 @@ class Game:
         result = subprocess.run([self.tools.wm_delete, self.window], env=self.environment,
                                 timeout=20)
         check(result.returncode == 0, "wm_delete failed")
+
+    def destroy_window(self):
+        """Another client destroys the window outright (XDestroyWindow)."""
+        if self.window is None:
+            self.find_window()
+        result = subprocess.run([self.tools.wm_delete, "--destroy", self.window],
+                                env=self.environment, timeout=20)
+        check(result.returncode == 0, "wm_delete --destroy failed")
 
     def capture(self, whole_screen=False):
         """What the X server shows of the window (or of the whole screen),
@@ -621,6 +671,57 @@ def same_piece(shot, at, picture, source, size):
             if shot.colour(x + col, y + row) != picture.colour(sx + col, sy + row):
                 return False
     return True
+
+
+# ------------------------------------------------------------ no display
+
+# What the game says when SDL finds no display to open a window on.
+NO_WINDOW = re.compile(r"SDL init error -1\nSDL: (.+) \(its (\w+) video driver shows no "
+                       r"window: SDL_VIDEODRIVER=\2 asks for it\)\n")
+
+
+def without_display(run):
+    """Runs `run(environment changes, label)` without a usable display:
+    none set, one that no server serves, and one whose server refuses the
+    connection. SDL_VIDEODRIVER is never set: the game picks the driver as
+    a player's would."""
+    refusing = Xvfb(refusing=True).__enter__()
+    try:
+        rows = [
+            ("no DISPLAY", {"DISPLAY": None}),
+            ("a display nobody serves", {"DISPLAY": ":77"}),
+            ("a display that refuses", {"DISPLAY": refusing.display,
+                                        "XAUTHORITY": "/nonexistent"}),
+        ]
+        for label, changes in rows:
+            changes = dict(changes, SDL_VIDEODRIVER=None, WAYLAND_DISPLAY=None)
+            run(changes, label)
+    finally:
+        refusing.__exit__()
+
+
+def changed_environment(base, changes):
+    """`base` with each of `changes` set, or removed where it is None."""
+    environment = dict(base)
+    for key, value in changes.items():
+        if value is None:
+            environment.pop(key, None)
+        else:
+            environment[key] = value
+    return environment
+
+
+def check_no_window_end(label, status, stderr, seconds):
+    """A failed start of SDL: status 255, SDL's reason on standard error,
+    no lock left and nothing drawn into a terminal."""
+    text = stderr.decode("latin-1")
+    check(status == 255, "%s: status %d, stderr %r" % (label, status, text))
+    match = NO_WINDOW.search(text)
+    check(match is not None and match.group(1).strip(), "%s: stderr %r" % (label, text))
+    check(b"\x1b[" not in stderr, "%s: escape codes written: %r" % (label, text))
+    check(lock_content() is None, "%s: %s left behind" % (label, LOCK_FILE))
+    print("%s: status %d after %.3f s, %s driver refused, SDL: %s" % (
+        label, status, seconds, match.group(2), match.group(1)))
 
 
 # ---------------------------------------------------------------- the lock

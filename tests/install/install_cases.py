@@ -739,6 +739,19 @@ def launcher(install):
           "standard error got %r" % result.stderr)
     check(fatal in settled(log), "the log lacks the fatal stop")
 
+    # Without a display the game ends at once, as when SDL fails to start:
+    # SDL's reason on standard error and in the log, and no lock.
+    def no_window(changes, label):
+        environment = harness.changed_environment(player_environment(home), changes)
+        started = time.time()
+        result = subprocess.run([install.launcher, "--skip-intro", "--nosound"], cwd="/",
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        harness.check_no_window_end(label, result.returncode, result.stderr,
+                                    time.time() - started)
+        check("SDL init error -1" in settled(log), "%s: the log lacks the reason" % label)
+    harness.without_display(no_window)
+
     # The pictures cannot be loaded (the player's own data/gfx is empty):
     # the stop is the game's, the player's folder is left as it was.
     gfx = os.path.join(folder, "data", "gfx")

@@ -14,7 +14,14 @@ int pumps = 0;
 // What SDL's drivers do with an event they read from the window system.
 void post(SDL_Event event) {
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-        SDL_GetKeyState(NULL)[event.key.keysym.sym] = event.type == SDL_KEYDOWN ? 1 : 0;
+        // SDL 1.2's keyboard code drops an event that changes nothing in
+        // its key-state table, such as a press of a key it holds down.
+        Uint8 &entry = SDL_GetKeyState(NULL)[event.key.keysym.sym];
+        const Uint8 state = event.type == SDL_KEYDOWN ? 1 : 0;
+        if (entry == state) {
+            return;
+        }
+        entry = state;
         SDL_SetModState(event.key.keysym.mod);
     }
     if (SDL_EventState(event.type, SDL_QUERY) != SDL_ENABLE) {

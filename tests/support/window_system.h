@@ -6,7 +6,8 @@
 // holds. A posted event goes through the event filter and the event
 // states as in SDL's drivers, and a key event writes the key-state table
 // and the modifier state at the moment of the pump, so that a release
-// pumped with its press has cleared the key before the press is taken.
+// pumped with its press has cleared the key before the press is taken. As
+// in SDL 1.2, a key event that changes nothing in that table is dropped.
 #ifndef VRNH_TEST_WINDOW_SYSTEM_H
 #define VRNH_TEST_WINDOW_SYSTEM_H
 

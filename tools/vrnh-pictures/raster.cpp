@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include "pictures.h"
+#include "util.h"
 
 const ramp RAMP_STONE = {16, 48, {214, 200, 176}};
 const ramp RAMP_FLOOR = {64, 32, {176, 158, 128}};
@@ -135,12 +136,17 @@ double noise(int a, int b, int c) {
 }
 
 // Writes w by h pixels of `channels` bytes each, row by row; with a
-// palette, the pixels are its indices.
+// palette, the pixels are its indices. Whole or not at all: the picture
+// goes to a new file renamed over `path` once complete (never through a
+// link, never into a FIFO), so a failure leaves the earlier picture as it
+// was.
 static bool png_write_pixels(const std::string &path, int w, int h, int colour_type,
                              const uint8_t *pixels, size_t channels, const rgb *palette) {
-    FILE *out = fopen(path.c_str(), "wb");
-    if (out == NULL) {
-        fprintf(stderr, "vrnh-pictures: cannot write '%s'\n", path.c_str());
+    util_replacement written;
+    bool not_regular = false;
+    if (!util_replace_open(&written, path.c_str(), &not_regular)) {
+        fprintf(stderr, "vrnh-pictures: cannot write '%s'%s\n", path.c_str(),
+                not_regular ? ": not a regular file" : "");
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
@@ -148,10 +154,10 @@ static bool png_write_pixels(const std::string &path, int w, int h, int colour_t
     if (png == NULL || info == NULL || setjmp(png_jmpbuf(png))) {
         fprintf(stderr, "vrnh-pictures: cannot encode '%s'\n", path.c_str());
         png_destroy_write_struct(&png, &info);
-        fclose(out);
+        util_replace_abandon(&written);
         return false;
     }
-    png_init_io(png, out);
+    png_init_io(png, written.file);
     png_set_IHDR(png, info, w, h, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (palette != NULL) {
@@ -167,7 +173,7 @@ static bool png_write_pixels(const std::string &path, int w, int h, int colour_t
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (fclose(out) != 0) {
+    if (!util_replace_commit(&written)) {
         fprintf(stderr, "vrnh-pictures: cannot finish '%s'\n", path.c_str());
         return false;
     }
