@@ -117,11 +117,9 @@ endif
 # a line, except in CI.
 DEBIAN_SUITE ?= trixie
 DEBIAN_CACHE ?= /var/cache/vrnh/debian-roots
-# Tests left out there until their mends land: eight input tests, whose
-# fixture takes the first queued event for the one it pushed while SDL
-# 2.32 queues focus events when the video mode is set; and the installed
-# game's play, which finds a Mesa shader cache in the player's home.
-DEBIAN_EXCLUDE ?= ^Input\.(KeyTestNeedsTheExactModifierState|APressAnswersOneTestAndPrintsItsTrace|ModifierTestIsAnyBitAndConsumesNothing|BoxesAreLogicalUnitsTimesTheScale|ButtonsAreABitMask|MotionTakesPositionAndHeldButtonsFromTheEvent|FlushDropsQueuedInputAndThePressesHeld|AReleaseAfterAPressInThePassWaitsForItsEnd)$$|^install\.play$$
+# Tests to leave out there (a regular expression of CTest's -E), for a
+# failure of that release that waits for its mend; none today.
+DEBIAN_EXCLUDE ?=
 debian-tests:
 	@VRNH_DEBIAN_SUITE=$(DEBIAN_SUITE) VRNH_DEBIAN_CACHE=$(DEBIAN_CACHE) \
 	    VRNH_DEBIAN_WORK=$(abspath $(BUILD))/debian-$(DEBIAN_SUITE) \
