@@ -347,7 +347,7 @@ static bool number_of(const char *text, number_rule rule, int64_t *value) {
     }
     int64_t v = 0;
     for (; *p != '\0'; p++) {
-        if (*p < '0' || *p > '9' || v > (INT64_MAX - 9) / 10) {
+        if (*p < '0' || *p > '9' || v > (INT64_MAX - (*p - '0')) / 10) {
             return false;
         }
         v = v * 10 + (*p - '0');

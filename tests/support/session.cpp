@@ -16,6 +16,7 @@ void SessionTest::SetUp() {
         write_file_bytes(scratch.file(level), read_file_bytes(source_dir() + "/" + level));
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sdl_started();
     open_video(1);
     list_init(&timers_list);
     init_framerate(&FPS_sync);
@@ -60,6 +61,7 @@ void SessionTest::passes(int count) {
     CaptureStdout();
     for (int i = 0; i < count; i++) {
         core_loop_pass(&state);
+        passes_run++;
     }
     out += GetCapturedStdout();
 }
