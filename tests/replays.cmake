@@ -30,3 +30,14 @@ set_tests_properties(e2e.recorded_in_a_window_replayed_headless PROPERTIES
   RESOURCE_LOCK vrnh_lock
   SKIP_RETURN_CODE 77
   TIMEOUT 90)
+
+add_test(NAME e2e.recording_committed_on_every_end
+         COMMAND ${Python3_EXECUTABLE} ${VRNH_RECORDED_GAMES_SCRIPT}
+                 --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
+                 --x-capture $<TARGET_FILE:x_capture> --x-keys $<TARGET_FILE:x_keys>
+                 --source ${CMAKE_SOURCE_DIR} live every_end)
+set_tests_properties(e2e.recording_committed_on_every_end PROPERTIES
+  LABELS e2e
+  RESOURCE_LOCK vrnh_lock
+  SKIP_RETURN_CODE 77
+  TIMEOUT 90)

@@ -29,6 +29,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -101,35 +102,46 @@ def same_screenshot(path, expected):
     return (a.width, a.height, a.palette, a.rows) == (b.width, b.height, b.palette, b.rows)
 
 
-def replay(ctx, recording):
+def replay(ctx, recording, prepare=None):
     """The recording replayed headless in a scratch folder of the shipped
-    data: (game, status, seconds it took)."""
-    game = ctx.start(recorded_switches(recording), window=False,
+    data (changed by `prepare`, when given): (game, status, seconds it
+    took)."""
+    work = ctx.workdir()
+    if prepare is not None:
+        prepare(work)
+    game = ctx.start(recorded_switches(recording), work, window=False,
                      variables={"VRNH_REPLAY": os.path.abspath(recording)})
     started = time.time()
     status = game.wait_exit(120)
     return game, status, time.time() - started
 
 
-def check_replay(ctx, recording, log_lines, screenshot):
+def check_replay(ctx, recording, log_lines, screenshot, prepare=None, cut=False):
     """The replay of `recording` writes `log_lines` and, last, the
-    screenshot whose bytes are `screenshot`."""
-    game, status, took = replay(ctx, recording)
+    screenshot whose bytes are `screenshot` (None: none). A recording `cut`
+    short, by a game that ended outside its own teardown, replays up to its
+    end, where the game is closed."""
+    game, status, took = replay(ctx, recording, prepare)
     output = game.output()
-    check(re.search(r"\[module=replay\] replay of .* complete$", output, re.M),
-          "the replay did not come to the end of its recording:\n" + output[-3000:])
-    expected_status = 255 if any("FATAL ERROR" in line for line in log_lines) else 0
+    ending = r"\[module=replay\] (the recording .* ends here: the game is closed|replay of .* complete)$"
+    match = re.search(ending, output, re.M)
+    check(match is not None and match.group(1).startswith("the recording") == cut,
+          "the replay did not end where its recording did:\n" + output[-3000:])
+    fatal = any("FATAL ERROR" in line for line in log_lines)
+    expected_status = 255 if fatal and not cut else 0
     check(status == expected_status, "status %d, not %d" % (status, expected_status))
     replayed = comparable(output)
-    if replayed != log_lines:
+    if (replayed[:len(log_lines)] if cut else replayed) != log_lines:
         diff = difflib.unified_diff(log_lines, replayed, "recorded", "replayed", lineterm="", n=2)
         raise Failure("the replay's log differs:\n" + "\n".join(list(diff)[:60]))
     shot = last_screenshot(game)
-    check(shot is not None, "the replay saved no screenshot")
-    check(same_screenshot(shot, screenshot),
-          "the replay's last screenshot differs from the recorded one")
-    print("replayed %.1f s of play in %.2f s: %d log lines and the last screenshot the same" % (
-        recorded_length(recording), took, len(log_lines)))
+    if screenshot is not None:
+        check(shot is not None, "the replay saved no screenshot")
+        check(same_screenshot(shot, screenshot),
+              "the replay's last screenshot differs from the recorded one")
+    print("replayed %.1f s of play in %.2f s: %d log lines%s the same" % (
+        recorded_length(recording), took, len(log_lines),
+        "" if screenshot is None else " and the last screenshot"))
 
 
 # ------------------------------------------------------------ the games
@@ -325,6 +337,86 @@ def quick_doors_stairs_pit(game):
     shot_and_close(game)
 
 
+def play(ctx, name, driver_row, folder, work=None, status=0):
+    """Plays the game in the X server with the recording on; its recording,
+    comparable log and last screenshot's bytes (None without one)."""
+    switches, driver = driver_row
+    recording = os.path.join(folder, name + ".rec")
+    game = ctx.start(switches, work, variables={"VRNH_RECORD": recording})
+    if "--skip-intro" in switches:
+        game.wait_line(cases.MENU_UP)
+        game.wait_line(r"^redrawed MENU$")
+        game.find_window()
+    driver(game)
+    ended = game.wait_exit(30)
+    check(status is None or ended == status,
+          "the recorded game ended with status %d, not %s:\n%s" % (
+              ended, status, game.output()[-2000:]))
+    check(game.saw(r"\[module=replay\] game recorded in "), "no recording:\n" + game.output())
+    shot = last_screenshot(game)
+    screenshot = None
+    if shot is not None:
+        with open(shot, "rb") as f:
+            screenshot = f.read()
+    return recording, comparable(game.output()), screenshot
+
+
+def damage_level0(work):
+    with open(work.file("data/maps/level0.map"), "r+b") as f:
+        f.truncate(1000)
+
+
+def every_end(ctx, folder):
+    """A game is recorded whole however it ends: Escape in the menu (the
+    credits cut short), a window close, a stop signal, a fatal stop (a
+    level that cannot be read), and its X server going away; each
+    recording replays headless to its end, with the log the recorded game
+    wrote."""
+    def escape_in_the_menu(game):
+        game.wait_line(r"showing logo\.\.$")
+        game.key("space")
+        game.wait_line(r"^redrawed MENU$")
+        game.key("Escape")
+        game.wait_line(r"\[module=credits\] displaying credits\.\.$")
+        game.key("space")
+
+    def hang_up(game):
+        cases.enter_game(game)
+        game.process.send_signal(signal.SIGHUP)
+
+    def enter_a_damaged_level(game):
+        game.key("Return")
+        game.wait_line(r"FATAL ERROR \[module=game.team\] cannot load NULL map$")
+
+    def x_server_gone(game):
+        cases.enter_game(game)
+        ctx.xvfb.process.kill()
+        ctx.xvfb.process.wait()
+        ctx.xvfb = None
+
+    without_intro = ["--skip-intro", "--nosound"]
+    ends = [
+        ("menu", ["--nosound"], escape_in_the_menu, None, 0),
+        ("window_close", without_intro, lambda game: game.close_window(), None, 0),
+        ("hang_up", without_intro, hang_up, None, 0),
+        ("fatal_stop", without_intro, enter_a_damaged_level, damage_level0, 255),
+        # The X library ends the process itself, with a status of its own.
+        ("x_server_gone", without_intro, x_server_gone, None, None),
+    ]
+    for name, switches, driver, prepare, status in ends:
+        work = ctx.workdir()
+        if prepare is not None:
+            prepare(work)
+        recording, log_lines, _ = play(ctx, name, (switches, driver), folder, work, status)
+        cut = name == "x_server_gone"
+        if cut:
+            check(log_lines[-1].endswith("the process is ending outside the game's teardown"),
+                  "the last line %r" % log_lines[-1])
+            log_lines = log_lines[:-1]
+        check_replay(ctx, recording, log_lines, None, prepare, cut)
+        print("%s: recorded whole, replayed to its end" % name)
+
+
 SKIP = ["--skip-intro", "--nosound"]
 GAMES = {
     "walk": (SKIP, walk),
@@ -335,29 +427,7 @@ GAMES = {
     "quick_taps": (SKIP + ["--fps", "50"], quick_taps),
     "tour": (SKIP, tour),
 }
-LIVE = {"quick_doors_stairs_pit": (SKIP, quick_doors_stairs_pit)}
-
-
-def play(ctx, name, driver_row, folder):
-    """Plays the game in the X server with the recording on; its recording,
-    comparable log and last screenshot's bytes."""
-    switches, driver = driver_row
-    recording = os.path.join(folder, name + ".rec")
-    game = ctx.start(switches, variables={"VRNH_RECORD": recording})
-    if "--skip-intro" in switches:
-        game.wait_line(cases.MENU_UP)
-        game.wait_line(r"^redrawed MENU$")
-        game.find_window()
-    driver(game)
-    status = game.wait_exit(30)
-    check(status == 0, "the recorded game ended with status %d:\n%s" % (
-        status, game.output()[-2000:]))
-    check(game.saw(r"\[module=replay\] game recorded in "), "no recording:\n" + game.output())
-    shot = last_screenshot(game)
-    check(shot is not None, "the recorded game saved no screenshot")
-    with open(shot, "rb") as f:
-        screenshot = f.read()
-    return recording, comparable(game.output()), screenshot
+LIVE = {"quick_doors_stairs_pit": (SKIP, quick_doors_stairs_pit), "every_end": every_end}
 
 
 def main():
@@ -401,6 +471,9 @@ def main():
                     continue
                 folder = tempfile.mkdtemp(prefix="vrnh-recorded-")
                 try:
+                    if callable(known[name]):
+                        known[name](ctx, folder)
+                        continue
                     recording, log_lines, screenshot = play(ctx, name, known[name], folder)
                     check_replay(ctx, recording, log_lines, screenshot)
                     if options.what == "record":
