@@ -21,8 +21,9 @@ static IO_replay_entry replay_next;
 static uint32_t replay_last_ticks = 0;
 // Stopped by its fatal stop, which said why.
 static bool replay_failed = false;
-// Its own window was closed: the player stopped watching.
-static bool replay_closed = false;
+// Why the player stopped it before its end (its window closed, a stop
+// signal), NULL while nobody did.
+static const char *replay_stopped = NULL;
 static bool replay_end_told = false;
 // In a window, the recorded time is kept to on the real clock: the replay
 // can be watched, and gives a benchmark the same input at the same moments.
@@ -93,19 +94,24 @@ static void replay_pace(uint32_t ticks) {
 
 // ------------------------------------------------------------------ clock
 
+// Past its end, or once the player stopped it, a replay gives no more of
+// the recording: the time stands still, and every look at the queue finds
+// the game's window closed.
+static bool replay_over() {
+    return replay_next.kind == IO_REPLAY_END || replay_stopped != NULL;
+}
+
 static uint32_t source_ticks() {
     uint32_t ticks = 0;
     if (!replaying) {
         ticks = SDL_GetTicks();
+    } else if (replay_over()) {
+        ticks = replay_last_ticks;
     } else if (replay_next.kind == IO_REPLAY_TIME) {
         ticks = replay_next.ticks;
         replay_advance();
         replay_pace(ticks);
         replay_last_ticks = ticks;
-    } else if (replay_next.kind == IO_REPLAY_END) {
-        // Past the end the time stands still; the next look at the queue
-        // closes the game.
-        ticks = replay_last_ticks;
     } else {
         out_of_step("the time");
     }
@@ -148,8 +154,10 @@ static bool replay_window_closed() {
 }
 
 static bool replay_event(SDL_Event *event, bool window_only) {
-    if (replay_window_closed()) {
-        replay_closed = true;
+    if (replay_window_closed() && replay_stopped == NULL) {
+        replay_stopped = "its window was closed";
+    }
+    if (replay_stopped != NULL) {
         quit_event(event);
         return true;
     }
@@ -204,14 +212,14 @@ Uint8 IO_source_mouse_state(int *x, int *y) {
     Uint8 buttons = 0;
     if (!replaying) {
         buttons = SDL_GetMouseState(x, y);
+    } else if (replay_over()) {
+        *x = 0;
+        *y = 0;
     } else if (replay_next.kind == IO_REPLAY_MOUSE) {
         buttons = (Uint8)replay_next.buttons;
         *x = replay_next.x;
         *y = replay_next.y;
         replay_advance();
-    } else if (replay_next.kind == IO_REPLAY_END) {
-        *x = 0;
-        *y = 0;
     } else {
         out_of_step("the pointer");
     }
@@ -226,7 +234,9 @@ Uint8 IO_source_mouse_state(int *x, int *y) {
 
 int IO_source_stop_signal(int noted) {
     int signal = noted;
-    if (signal == 0 && replaying && replay_next.kind == IO_REPLAY_SIGNAL) {
+    if (signal != 0 && replaying && replay_stopped == NULL) {
+        replay_stopped = "a stop signal came";
+    } else if (replaying && !replay_over() && replay_next.kind == IO_REPLAY_SIGNAL) {
         signal = replay_next.signal;
         replay_advance();
     }
@@ -311,7 +321,7 @@ void IO_replay_begin(const char *path, const char *const levels[], int count) {
     }
     replaying = true;
     replay_failed = false;
-    replay_closed = false;
+    replay_stopped = NULL;
     replay_end_told = false;
     replay_last_ticks = 0;
     replay_pace_started = false;
@@ -351,9 +361,9 @@ void IO_replay_start(const char *const levels[], int count) {
 void IO_replay_finish() {
     if (replaying) {
         replaying = false;
-        if (replay_closed) {
-            infof(REPLAY_MODULE, "the replay of %s stopped at line %d: its window was closed",
-                  replay_in.path, (int)IO_replay_line(&replay_in));
+        if (replay_stopped != NULL) {
+            infof(REPLAY_MODULE, "the replay of %s stopped at line %d: %s", replay_in.path,
+                  (int)IO_replay_line(&replay_in), replay_stopped);
         } else if (!replay_failed && replay_next.kind != IO_REPLAY_END) {
             errorf(REPLAY_MODULE,
                    "the replay of %s is out of step at line %d: the game ended before its "

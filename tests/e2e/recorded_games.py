@@ -371,7 +371,7 @@ def every_end(ctx, folder):
     credits cut short), a window close, a stop signal, a fatal stop (a
     level that cannot be read), and its X server going away; each
     recording replays headless to its end, with the log the recorded game
-    wrote."""
+    wrote. A replay watched in a window ends when its window is closed."""
     def escape_in_the_menu(game):
         game.wait_line(r"showing logo\.\.$")
         game.key("space")
@@ -415,6 +415,20 @@ def every_end(ctx, folder):
             log_lines = log_lines[:-1]
         check_replay(ctx, recording, log_lines, None, prepare, cut)
         print("%s: recorded whole, replayed to its end" % name)
+
+    # Watched in a window, a replay keeps to the recorded pace (headless the
+    # same game replays in a few hundredths of a second), and closing its
+    # window ends it.
+    recording = os.path.join(REPLAYS, "doors.rec")
+    game = ctx.start(recorded_switches(recording), variables={"VRNH_REPLAY": recording})
+    game.wait_line(r"\[module=replay\] replaying ")
+    game.find_window()
+    time.sleep(1.5)
+    check(game.process.poll() is None, "the replay in a window did not keep to the pace")
+    game.close_window()
+    check(game.wait_exit() == 0, "the closed replay's status")
+    check(game.saw(r"\[module=replay\] the replay of .* stopped at line \d+: its window was "
+                   r"closed$"), "no word of the close:\n" + game.output()[-2000:])
 
 
 SKIP = ["--skip-intro", "--nosound"]
