@@ -327,7 +327,7 @@ def tour(game):
     game.close_window()
 
 
-def quick_doors_stairs_pit(game):
+def quick_taps_doors_stairs_pit(game):
     """The live case's game: quick taps, the door's button, the stairs and
     the pit, in about twenty seconds."""
     enter(game)
@@ -441,7 +441,7 @@ GAMES = {
     "quick_taps": (SKIP + ["--fps", "50"], quick_taps),
     "tour": (SKIP, tour),
 }
-LIVE = {"quick_doors_stairs_pit": (SKIP, quick_doors_stairs_pit), "every_end": every_end}
+LIVE = {"quick_taps_doors_stairs_pit": (SKIP, quick_taps_doors_stairs_pit), "every_end": every_end}
 
 
 def main():
