@@ -1,8 +1,11 @@
 // The present's enlargement at scales 2 to 4, each timed call by call
-// against a memset of the whole window surface (the write floor): with
-// the caches warm, and cold, as a frame in play finds them after the
-// level, the view and the window update have passed through. And against
-// SDL's own SDL_SoftStretch of the same frame, warm.
+// against the memory traffic it cannot do without: the logical frame read
+// once and the whole window surface written with memset. With the caches
+// warm, and cold, as a frame in play finds them after the level, the view
+// and the window update have passed through; cold, the floor misses the
+// caches as the enlargement does, so that a machine whose memory is busy
+// with other work slows both alike. And against SDL's own SDL_SoftStretch
+// of the same frame, warm.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +55,20 @@ void enlarge(SDL_Surface *window, int k) {
     gfx_enlarge(window, W, H, k);
 }
 
-void fill(SDL_Surface *window, int) {
-    static int v = 0;
-    memset(window->pixels, v++ & 0xff, (size_t)window->pitch * window->h);
+void read_and_fill(SDL_Surface *window, int) {
+    // The frame's rows as the enlargement finds them, in the window's
+    // top-left corner.
+    uint64_t sum = 0;
+    for (int y = 0; y < H; y++) {
+        const uint8_t *row = (const uint8_t *)window->pixels + (size_t)y * window->pitch;
+        for (int x = 0; x < W; x += 8) {
+            uint64_t word;
+            memcpy(&word, row + x, sizeof word);
+            sum += word;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    memset(window->pixels, (int)(sum & 0xff), (size_t)window->pitch * window->h);
 }
 
 void enlargement_against_memset(benchmark::State &state, bool cold) {
@@ -62,7 +76,7 @@ void enlargement_against_memset(benchmark::State &state, bool cold) {
     SDL_Surface *window = make_surface(W * k, H * k);
     bench_interleaved(
         state, cold ? 100 : 2000, [&] { return timed_call(window, cold, enlarge, k); },
-        [&] { return timed_call(window, cold, fill, k); });
+        [&] { return timed_call(window, cold, read_and_fill, k); });
     SDL_FreeSurface(window);
 }
 

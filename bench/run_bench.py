@@ -9,11 +9,29 @@ median and the 10th to 90th percentiles. Start-up, key to frame and idle
 CPU are measured on the real game binary in the same Xvfb: start-up and
 key to frame by reading the window's pixels back from the X server, key
 to frame with keys sent through the server (XTest); the import and check
-of a 1024x1024 level text on the level tool. With --smoke every
-measurement runs briefly and the table is printed without verdicts: it
-checks that the measurements work, never how fast."""
+of a 1024x1024 level text on the level tool. The game is played on each
+SDL 1.2 at hand, the system's and sdl12-compat, in rounds that take the
+libraries in turn: the CPU of the game and the X server per shown frame
+while the party walks, against the library's own full present of as many
+frames (bench/vrnh-present-peer), the resident peak against the peer's,
+and key to frame; and the libraries against each other. With --smoke
+every measurement runs briefly and the table is printed without
+verdicts: it checks that the measurements work, never how fast.
+
+The verdicts are taken on figures that a machine busy with other work
+moves little, so that they do not change from run to run: medians, never
+a tail percentile, and ratios of a figure to a floor measured at the same
+moments (alternately call by call, in the same round, or side by side),
+which a loaded machine slows alike. The cold-cache enlargement's floor
+misses the caches as it does; CPU per frame and idle CPU are scheduler
+time, not wall time, against floors that spend theirs as the game does
+(the library's present, an empty main loop of the same rate); key to
+frame is judged on its median, as the moment of a key within the game's
+pass is random and the tail is mostly that; resident memory does not
+depend on the load at all."""
 
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -165,53 +183,329 @@ def startup(x11, game_binary, peer_binary, workdir, display, runs):
     return game, peer, delays
 
 
-def key_to_frame(x11, binary, workdir, display, rate, samples):
-    """Latencies from a key sent through the X server to the lit keypad
-    arrow on the window's pixels, the real game at scale 4 and `rate`
-    passes per second; and the time of one pixel read."""
-    scale = 4
-    game = start_game(binary, workdir, ["--skip-intro", "--scale", str(scale), "--fps",
-                                        str(rate)], display)
+# The keys take turns: turning left, then right, each lighting its arrow
+# on the keypad (logical boxes of 28 by 21 at 232 + 1 and 232 + 58, 124 +
+# 1) for two passes and turning the maze view (logical 232 by 200 at 0, 0)
+# from one facing to the other until the next key. A key's frame is found
+# by the view: the arrow may have gone dark again by the time a stalled
+# reader looks. A release followed within a few milliseconds by a press
+# of the same key reads as the key's auto-repeat to the classic SDL 1.2,
+# which drops both; and a release and the next press of the same key
+# taken in one pass of a game stalled by a loaded machine may be one
+# press to the game. A key is pressed again only after the other key's
+# frame has been seen, so after the game took the release; and no key
+# follows a release by less than KEY_GAP.
+TURN_KEYS = (("KP_Left", (233, 125, 28, 21)), ("KP_Right", (290, 125, 28, 21)))
+MAZE_VIEW = (0, 0, 232, 200)
+KEY_GAP = 0.02
+# A key whose frame has not come by then is counted as missed, and the run
+# goes on.
+KEY_TIMEOUT = 2.0
+KEY_SCALE = 4
+SCENE = r"^redrawed SCENE$"
+
+
+@contextlib.contextmanager
+def environment_overlay(overlay):
+    """os.environ with `overlay` laid over it, for the processes started
+    meanwhile."""
+    saved = {name: os.environ.get(name) for name in overlay}
+    os.environ.update(overlay)
     try:
-        game.wait_line(r"^redrawed MENU$", timeout=20)
-        window = x11.window_named(harness.CAPTION)
-        harness.check(window is not None, "no game window")
-        x11.focus(window)
-        ox, oy = x11.origin(window)
-        enter = x11.keycode("Return")
-        x11.key(enter, True)
-        time.sleep(0.05)
-        x11.key(enter, False)
-        game.wait_line(r"^redrawed SCENE$", timeout=20)
-        # The "turn left" arrow of the keypad: (232 + 1, 124 + 1), 28 by 21.
-        box = (ox + 233 * scale, oy + 125 * scale, 28 * scale, 21 * scale)
-        time.sleep(0.3)
-        dark = x11.pixels(*box)
-        turn = x11.keycode("KP_Left")
-        period = 1.0 / rate
-        latencies, reads = [], []
-        for _ in range(samples):
-            time.sleep(random.uniform(0, period))
-            pressed = time.perf_counter()
-            x11.key(turn, True)
-            while True:
-                before = time.perf_counter()
-                lit = x11.pixels(*box) != dark
-                reads.append(time.perf_counter() - before)
-                if lit:
-                    latencies.append(time.perf_counter() - pressed)
-                    break
-                harness.check(time.perf_counter() - pressed < 5, "the arrow never lit")
-            x11.key(turn, False)
-            waited = time.perf_counter()
-            while x11.pixels(*box) != dark:
-                harness.check(time.perf_counter() - waited < 5, "the arrow never went dark")
-                time.sleep(0.001)
-        game.process.terminate()
-        game.wait_exit(20)
+        yield
     finally:
-        game.kill()
-    return latencies, statistics.median(reads)
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+
+
+class MazeGame:
+    """The real game at scale 4 and `rate` passes per second, in the maze:
+    `keys`, its turning keys with the screen boxes of their arrows, and
+    `view`, a screen box of the maze view that differs between the two
+    facings the keys turn the party to."""
+
+    def __init__(self, x11, binary, workdir, display, rate, overlay=None):
+        with environment_overlay(overlay or {}):
+            self.game = start_game(binary, workdir, ["--skip-intro", "--scale", str(KEY_SCALE),
+                                                     "--fps", str(rate)], display)
+        try:
+            self.game.wait_line(r"^redrawed MENU$", timeout=20)
+            window = x11.window_named(harness.CAPTION)
+            harness.check(window is not None, "no game window")
+            x11.focus(window)
+            self.origin = x11.origin(window)
+            enter = x11.keycode("Return")
+            x11.key(enter, True)
+            time.sleep(0.05)
+            x11.key(enter, False)
+            self.game.wait_line(SCENE, timeout=20)
+            time.sleep(0.3)
+            self.keys = [(x11.keycode(name), self.screen_box(box)) for name, box in TURN_KEYS]
+            self.view = self.view_band(x11)
+        except BaseException:
+            self.game.kill()
+            raise
+
+    def screen_box(self, box):
+        x, y, w, h = box
+        return (self.origin[0] + x * KEY_SCALE, self.origin[1] + y * KEY_SCALE, w * KEY_SCALE,
+                h * KEY_SCALE)
+
+    def turn(self, x11, key):
+        """A turn, waited for in the game's output until the arrow went dark."""
+        self.game.mark()
+        x11.key(key, True)
+        self.game.wait_line("^team: ")
+        x11.key(key, False)
+        self.game.wait_line(SCENE)
+        self.game.wait_line(SCENE)
+        time.sleep(0.1)
+
+    def view_band(self, x11):
+        """Rows of the view, at most 16 pixels high and 256 wide, where it
+        differs between the facings; the party turned there and back."""
+        view = self.screen_box(MAZE_VIEW)
+        first = x11.pixels(*view)
+        self.turn(x11, self.keys[0][0])
+        other = x11.pixels(*view)
+        self.turn(x11, self.keys[1][0])
+        row = len(first) // view[3]
+        for y in range(view[3]):
+            a, b = first[y * row:(y + 1) * row], other[y * row:(y + 1) * row]
+            if a != b:
+                start = next(i for i in range(len(a)) if a[i] != b[i]) // 4
+                end = len(a) // 4 - next(i for i in range(len(a)) if a[-1 - i] != b[-1 - i]) // 4
+                return (view[0] + start, view[1] + y, min(end - start, 256),
+                        min(16, view[3] - y))
+        raise harness.Failure("the maze view looks the same facing both ways")
+
+    def close(self):
+        try:
+            self.game.process.terminate()
+            self.game.wait_exit(20)
+        finally:
+            self.game.kill()
+
+
+def key_latencies(x11, maze, rate, samples, rng=random):
+    """Latencies from a key sent through the X server to its frame on the
+    screen's pixels (the view turned), `samples` keys each pressed at a
+    random moment of the game's pass (drawn from `rng`); the times of the
+    pixel reads; the keys that never brought their frame."""
+    dark = [x11.pixels(*box) for _, box in maze.keys]
+    period = 1.0 / rate
+    latencies, reads, missed = [], [], 0
+    released = time.perf_counter() - KEY_GAP
+    for sample in range(samples):
+        key, arrow = maze.keys[sample % len(maze.keys)]
+        before = x11.pixels(*maze.view)
+        time.sleep(max(0.0, released + KEY_GAP - time.perf_counter()) +
+                   rng.uniform(0, period))
+        pressed = time.perf_counter()
+        x11.key(key, True)
+        shown_after = None
+        while shown_after is None and time.perf_counter() - pressed < KEY_TIMEOUT:
+            read = time.perf_counter()
+            shown = x11.pixels(*maze.view) != before
+            reads.append(time.perf_counter() - read)
+            if shown:
+                shown_after = time.perf_counter() - pressed
+        x11.key(key, False)
+        released = time.perf_counter()
+        if shown_after is None:
+            missed += 1
+        else:
+            latencies.append(shown_after)
+        # The arrow goes dark two passes on: the next key finds the frame
+        # settled.
+        while x11.pixels(*arrow) != dark[sample % len(maze.keys)]:
+            harness.check(time.perf_counter() - released < KEY_TIMEOUT,
+                          "the arrow never went dark")
+            time.sleep(0.001)
+    return latencies, reads, missed
+
+
+def key_to_frame(x11, binary, workdir, display, rate, samples):
+    """key_latencies on the real game at `rate` passes per second."""
+    maze = MazeGame(x11, binary, workdir, display, rate)
+    try:
+        return key_latencies(x11, maze, rate, samples)
+    finally:
+        maze.close()
+
+
+def sleep_until(moment):
+    time.sleep(max(0.0, moment - time.monotonic()))
+
+
+def walk_cpu(x11, maze, server_pid, count, cadence=0.05, hold=0.025):
+    """CPU seconds of the game and the X server together while the party
+    turns `count` times, left and right in turn, a key every `cadence`
+    seconds held `hold`; the frames the game showed meanwhile and the
+    seconds it took."""
+    game = maze.game
+    mark = game.mark()
+    start_cpu = cpu_ns(game.pid) + cpu_ns(server_pid)
+    start = time.monotonic()
+    for i in range(count):
+        key = maze.keys[i % len(maze.keys)][0]
+        sleep_until(start + i * cadence)
+        x11.key(key, True)
+        sleep_until(start + i * cadence + hold)
+        x11.key(key, False)
+    # The last arrow goes dark meanwhile.
+    sleep_until(start + count * cadence)
+    cpu = (cpu_ns(game.pid) + cpu_ns(server_pid) - start_cpu) / 1e9
+    seconds = time.monotonic() - start
+    time.sleep(0.05)
+    frames = game.count(SCENE, mark)
+    harness.check(frames >= count, "%d frames shown for %d keys" % (frames, count))
+    return cpu, frames, seconds
+
+
+def resident_peak_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    raise harness.Failure("no VmHWM for %d" % pid)
+
+
+class PresentPeer:
+    """bench/vrnh-present-peer: the library's own full present of the
+    game's largest window."""
+
+    def __init__(self, binary, workdir, display, overlay):
+        environment = environment_for(display)
+        environment.update(overlay)
+        self.process = subprocess.Popen([binary], cwd=workdir, env=environment,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        words = self.process.stdout.readline().split()
+        if len(words) != 2 or words[0] != b"ready":
+            self.close()
+            raise harness.Failure("the present peer said %r" % words)
+        self.version = tuple(int(n) for n in words[1].decode().split("."))
+
+    def present_cpu(self, server_pid, frames, seconds):
+        """CPU seconds of the peer and the X server for `frames` presents
+        spread over `seconds`."""
+        start_cpu = cpu_ns(self.process.pid) + cpu_ns(server_pid)
+        self.process.stdin.write(b"present %d %.4f\n" % (frames, seconds))
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline()
+        harness.check(answer == b"done\n", "the present peer said %r" % answer)
+        return (cpu_ns(self.process.pid) + cpu_ns(server_pid) - start_cpu) / 1e9
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+            self.process.wait(20)
+        except (OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait()
+
+
+# sdl12-compat numbers its releases 1.2.50 and up.
+FIRST_COMPAT_PATCH = 50
+
+
+def library_version(peer_binary, workdir, display, overlay):
+    peer = PresentPeer(peer_binary, workdir, display, overlay)
+    peer.close()
+    return peer.version
+
+
+class Library:
+    """An SDL 1.2 the game runs on: the environment that picks it, and
+    what it was found to be."""
+
+    def __init__(self, overlay, note=""):
+        self.overlay = overlay
+        self.note = note
+        self.version = None
+        self.cpu, self.floor, self.ratio, self.peak, self.peer_peak = [], [], [], [], []
+        self.frames, self.latencies, self.latency_medians, self.reads = [], [], [], []
+        self.missed = 0
+
+    def classic(self):
+        return self.version[2] < FIRST_COMPAT_PATCH
+
+    def name(self):
+        text = ("SDL %d.%d.%d" if self.classic() else "sdl12-compat %d.%d.%d") % self.version
+        return text + self.note
+
+
+def sdl_libraries(peer_binary, workdir, display, build_dir, smoke):
+    """The libraries of the rounds: the system's SDL 1.2; where that is the
+    classic one, sdl12-compat as the set-up fetched it; and sdl12-compat
+    once more on OpenGL, as it draws where the game asks nothing of it (a
+    player's own variables win over the game's)."""
+    system = Library({})
+    system.version = library_version(peer_binary, workdir, display, {})
+    libraries = [system]
+    compat_overlay = {}
+    if system.classic():
+        directory = os.path.join(build_dir, "sdl12-compat", "lib")
+        if not os.path.exists(os.path.join(directory, "libSDL-1.2.so.0")):
+            if smoke:
+                print("no sdl12-compat in %s: its rows are left out" % directory)
+                return libraries
+            raise harness.Failure("no sdl12-compat in %s (make setup fetches it)" % directory)
+        path = os.environ.get("LD_LIBRARY_PATH")
+        compat_overlay = {"LD_LIBRARY_PATH": directory + (":" + path if path else "")}
+        compat = Library(compat_overlay)
+        compat.version = library_version(peer_binary, workdir, display, compat_overlay)
+        harness.check(not compat.classic(), "%s holds the classic SDL 1.2" % directory)
+        libraries.append(compat)
+    opengl = Library(dict(compat_overlay, SDL_RENDER_DRIVER="opengl",
+                          SDL_FRAMEBUFFER_ACCELERATION="1"), " on OpenGL")
+    opengl.version = libraries[-1].version
+    libraries.append(opengl)
+    return libraries
+
+
+def library_rounds(x11, binaries, workdir, xvfb, libraries, rounds, keys, samples):
+    """Each round plays the game on every library in turn (the order
+    swapped from round to round, so that neither always runs after the
+    other): the party walks while the game's and the X server's CPU is
+    taken, keys are timed to their frame, the resident peak is read; then
+    the present peer shows as many frames in as long on the same library.
+    Each library's figures go into its record, one per round."""
+    game_binary, peer_binary = binaries
+    for number in range(rounds):
+        for library in (libraries if number % 2 == 0 else libraries[::-1]):
+            maze = MazeGame(x11, game_binary, workdir, xvfb.display, 200, library.overlay)
+            try:
+                cpu, frames, seconds = walk_cpu(x11, maze, xvfb.process.pid, keys)
+                # The same moments for every library of the round: their
+                # difference is the libraries', less that of the draws.
+                latencies, reads, missed = key_latencies(x11, maze, 200, samples,
+                                                         random.Random(number))
+                peak = resident_peak_mb(maze.game.pid)
+            finally:
+                maze.close()
+            peer = PresentPeer(peer_binary, workdir, xvfb.display, library.overlay)
+            try:
+                time.sleep(0.2)
+                floor = peer.present_cpu(xvfb.process.pid, frames, seconds)
+                library.peer_peak.append(resident_peak_mb(peer.process.pid))
+            finally:
+                peer.close()
+            library.version = peer.version
+            library.cpu.append(cpu / frames)
+            library.floor.append(floor / frames)
+            library.ratio.append(cpu / floor)
+            library.frames.append(frames)
+            library.peak.append(peak)
+            library.latencies += latencies
+            if latencies:
+                library.latency_medians.append(statistics.median(latencies))
+            library.reads += reads
+            library.missed += missed
 
 
 def cpu_ns(pid, main_only=False):
@@ -227,33 +521,47 @@ def cpu_ns(pid, main_only=False):
     return total
 
 
-def idle_share(pid, seconds):
-    """Shares of one core the process, and its main thread alone, used
-    over `seconds` of idling."""
-    start_all, start_main, start = cpu_ns(pid), cpu_ns(pid, True), time.monotonic()
+def idle_share(pid, seconds, peer):
+    """Shares of one core the process, its main thread alone, and the
+    present peer's empty main loop at the same rate, used over the same
+    `seconds` of idling."""
+    start_all, start_main = cpu_ns(pid), cpu_ns(pid, True)
+    start_peer, start = cpu_ns(peer.process.pid), time.monotonic()
+    peer.process.stdin.write(b"idle %d %.3f\n" % (peer.rate, seconds))
+    peer.process.stdin.flush()
     time.sleep(seconds)
     elapsed = time.monotonic() - start
-    return ((cpu_ns(pid) - start_all) / 1e9 / elapsed,
-            (cpu_ns(pid, True) - start_main) / 1e9 / elapsed)
+    shares = ((cpu_ns(pid) - start_all) / 1e9 / elapsed,
+              (cpu_ns(pid, True) - start_main) / 1e9 / elapsed,
+              (cpu_ns(peer.process.pid) - start_peer) / 1e9 / elapsed)
+    answer = peer.process.stdout.readline()
+    harness.check(answer == b"done\n", "the present peer said %r" % answer)
+    return shares
 
 
-def idle_cpu(binary, workdir, display, rate, seconds, settle):
+def idle_cpu(binary, peer_binary, workdir, display, rate, seconds, settle):
     """Idle CPU in the menu, then in the maze, of the real game at `rate`
-    passes per second in a real window."""
-    game = start_game(binary, workdir, ["--skip-intro", "--fps", str(rate)], display)
+    passes per second in a real window, each beside an empty main loop of
+    the same rate running meanwhile (the present peer)."""
+    peer = PresentPeer(peer_binary, workdir, display, {})
+    peer.rate = rate
     try:
-        game.wait_line(r"^redrawed MENU$", timeout=20)
-        time.sleep(settle)
-        menu = idle_share(game.process.pid, seconds)
-        game.find_window()
-        game.key("Return")
-        game.wait_line(r"^redrawed SCENE$", timeout=20)
-        time.sleep(settle)
-        maze = idle_share(game.process.pid, seconds)
-        game.process.terminate()
-        game.wait_exit(20)
+        game = start_game(binary, workdir, ["--skip-intro", "--fps", str(rate)], display)
+        try:
+            game.wait_line(r"^redrawed MENU$", timeout=20)
+            time.sleep(settle)
+            menu = idle_share(game.process.pid, seconds, peer)
+            game.find_window()
+            game.key("Return")
+            game.wait_line(r"^redrawed SCENE$", timeout=20)
+            time.sleep(settle)
+            maze = idle_share(game.process.pid, seconds, peer)
+            game.process.terminate()
+            game.wait_exit(20)
+        finally:
+            game.kill()
     finally:
-        game.kill()
+        peer.close()
     return menu, maze
 
 
@@ -373,9 +681,12 @@ def main():
     game_binary = os.path.join(args.build_dir, "vrnh")
     bench_binary = os.path.join(args.build_dir, "bench", "vrnh_bench")
     peer_binary = os.path.join(args.build_dir, "bench", "vrnh-startup-peer")
+    peer_binaries = (peer_binary, os.path.join(args.build_dir, "bench", "vrnh-present-peer"))
     map_tool = os.path.join(args.build_dir, "tools", "vrnh-map", "vrnh-map")
     startup_runs = 1 if args.smoke else 15
-    key_samples = {20: 2, 200: 2} if args.smoke else {20: 40, 200: 100}
+    # At 20/s alone on the system's library; at 200/s in the rounds, on each.
+    key_samples = 2 if args.smoke else 40
+    rounds, walk_keys, round_samples = (1, 4, 2) if args.smoke else (10, 30, 40)
     idle_seconds, settle = (0.3, 0.1) if args.smoke else (10.0, 1.0)
 
     table = Table(judge=not args.smoke)
@@ -387,12 +698,15 @@ def main():
             print("start-up, %d runs of the game and its peer in turn" % startup_runs, flush=True)
             game_start, peer_start, delays = startup(x11, game_binary, peer_binary, workdir.path,
                                                      xvfb.display, startup_runs)
-            keys = {}
-            for rate in (20, 200):
-                print("key to frame at %d/s, %d keys through XTest" % (rate, key_samples[rate]),
-                      flush=True)
-                keys[rate] = key_to_frame(x11, game_binary, workdir.path, xvfb.display, rate,
-                                          key_samples[rate])
+            print("key to frame at 20/s, %d keys through XTest" % key_samples, flush=True)
+            keys_20 = key_to_frame(x11, game_binary, workdir.path, xvfb.display, 20, key_samples)
+            libraries = sdl_libraries(peer_binaries[1], workdir.path, xvfb.display,
+                                      args.build_dir, args.smoke)
+            print("%d rounds on %s: walking %d keys at 200/s, %d keys timed, the present peer" % (
+                rounds, ", ".join(library.name() for library in libraries), walk_keys,
+                round_samples), flush=True)
+            library_rounds(x11, (game_binary, peer_binaries[1]), workdir.path, xvfb, libraries,
+                           rounds, walk_keys, round_samples)
         finally:
             x11.close()
         level_runs = 1 if args.smoke else 5
@@ -403,8 +717,8 @@ def main():
         for rate in (20, 200):
             print("idle CPU at %d/s, %g s in the menu and %g s in the maze" % (
                 rate, idle_seconds, idle_seconds), flush=True)
-            idle[rate] = idle_cpu(game_binary, workdir.path, xvfb.display, rate, idle_seconds,
-                                  settle)
+            idle[rate] = idle_cpu(game_binary, peer_binaries[1], workdir.path, xvfb.display,
+                                  rate, idle_seconds, settle)
 
     def ns(record, name):
         return record[name] * 1e-9
@@ -413,7 +727,7 @@ def main():
         for warmth in ("Warm", "Cold"):
             r = b["BM_Enlarge%s/%d" % (warmth, k)]
             table.row("enlargement x%d, %s cache" % (k, warmth.lower()), measured_text(us, r),
-                      "memset " + us(ns(r, "floor_ns")), ratio_text(r), "<= 4",
+                      "frame read, memset " + us(ns(r, "floor_ns")), ratio_text(r), "<= 4",
                       r["ratio"] <= 4)
         r = b["BM_SoftStretchVsEnlarge/%d" % k]
         table.row("SDL_SoftStretch x%d" % k, measured_text(us, r),
@@ -433,7 +747,7 @@ def main():
     period = ns(r, "period_ns")
     table.row("maze repaint x4, 1024x1024 level", measured_text(ms, r),
               "20x20 level " + ms(ns(r, "floor_ns")), ratio_text(r),
-              "p90 < %s (200/s)" % ms(period), ns(r, "measured_ns_p90") < period)
+              "median < %s (200/s)" % ms(period), ns(r, "measured_ns") < period)
 
     for what, name in (("map_load", "BM_MapLoadDense"), ("map_delete", "BM_MapDeleteDense")):
         floor = "malloc" if what == "map_load" else "free"
@@ -460,20 +774,76 @@ def main():
               "%.2f" % ((game_m - delay_m) / (peer_m - delay_m)), "<= 1.5",
               (game_m - delay_m) / (peer_m - delay_m) <= 1.5)
 
-    for rate in (20, 200):
-        latencies, read = keys[rate]
+    def key_row(label, rate, latencies, reads, missed, judged=True):
+        """Judged on the median: the key's moment in the game's pass is
+        random, so the tail is mostly that phase; one frame of delay more
+        moves the median past the bound."""
+        figure = "key to frame, %d/s (XTest)%s" % (rate, label)
+        bound = 1.0 / rate + repaint + 0.001 + statistics.median(reads)
+        reference = "period + repaint + 1 ms + read %s" % ms(bound)
+        if not latencies:
+            table.row(figure, "no key lit the arrow", reference, "-", "<= 1, none missed",
+                      False if judged else None)
+            return
         median, low, high = spread(latencies)
-        bound = 1.0 / rate + repaint + 0.001 + read
-        table.row("key to frame, %d/s (XTest)" % rate,
-                  "%s, worst %s" % (with_spread(ms, median, low, high), ms(max(latencies))),
-                  "period + repaint + 1 ms + read %s" % ms(bound),
-                  "%.2f (p90)" % (high / bound), "p90 <= 1", high <= bound)
+        table.row(figure, "%s, worst %s, %d missed" % (with_spread(ms, median, low, high),
+                                                       ms(max(latencies)), missed),
+                  reference, "%.2f" % (median / bound), "<= 1, none missed" if judged else "-",
+                  median <= bound and missed == 0 if judged else None)
 
-    for rate, limit in ((20, 0.003), (200, 0.02)):
-        for place, (share, main_share) in zip(("menu", "maze"), idle[rate]):
+    key_row("", 20, *keys_20)
+    for library in libraries:
+        judged = not library.note
+        key_row(", " + library.name(), 200, library.latencies, library.reads, library.missed,
+                judged)
+        median, low, high = spread(library.cpu)
+        floor = spread(library.floor)
+        ratio = spread(library.ratio)
+        table.row("CPU per shown frame, walking x4 200/s, " + library.name(),
+                  "%s, %d frames" % (with_spread(ms, median, low, high),
+                                     statistics.median(library.frames)),
+                  "own full present " + with_spread(ms, *floor),
+                  "%.2f [%.2f-%.2f]" % ratio, "<= 1.5" if judged else "-",
+                  ratio[0] <= 1.5 if judged else None)
+        peak = spread(library.peak)
+        peer_peak = spread(library.peer_peak)
+        table.row("resident peak in the maze x4, " + library.name(),
+                  "%.1f MB [%.1f-%.1f MB]" % peak,
+                  "present peer %.1f MB [%.1f-%.1f MB]" % peer_peak,
+                  "%.2f" % (peak[0] / peer_peak[0]), "<= 1.5" if judged else "-",
+                  peak[0] / peer_peak[0] <= 1.5 if judged else None)
+
+    classic = [library for library in libraries if library.classic() and not library.note]
+    compat = [library for library in libraries if not library.classic() and not library.note]
+    if classic and compat:
+        old, new = classic[0], compat[0]
+        versus = "%s / %s" % (new.name(), old.name())
+
+        def pairs(a, b):
+            return "[%.2f-%.2f]" % spread([x / y for x, y in zip(a, b)])[1:]
+        cpu = statistics.median(new.cpu) / statistics.median(old.cpu)
+        table.row("CPU per shown frame, " + versus, "%.2f %s" % (cpu, pairs(new.cpu, old.cpu)),
+                  "%s %s" % (old.name(), ms(statistics.median(old.cpu))), "%.2f" % cpu,
+                  "<= 2.5", cpu <= 2.5)
+        peak = statistics.median(new.peak) / statistics.median(old.peak)
+        table.row("resident peak, " + versus, "%.2f %s" % (peak, pairs(new.peak, old.peak)),
+                  "%s %.1f MB" % (old.name(), statistics.median(old.peak)), "%.2f" % peak,
+                  "<= 1.5", peak <= 1.5)
+        latency = statistics.median(new.latencies) / statistics.median(old.latencies)
+        table.row("key to frame 200/s, " + versus,
+                  "%.2f %s" % (latency, pairs(new.latency_medians, old.latency_medians)),
+                  "%s %s" % (old.name(), ms(statistics.median(old.latencies))),
+                  "%.2f" % latency, "<= 1.3", latency <= 1.3)
+
+    # Judged against the empty loop's CPU of the same moments: the cost of
+    # a wake-up grows with what else runs on the machine, alike for both.
+    for rate in (20, 200):
+        for place, (share, main_share, floor) in zip(("menu", "maze"), idle[rate]):
+            ratio = share / floor if floor > 0 else float("inf")
             table.row("idle CPU, %s, %d/s" % (place, rate),
                       "%.3f %% (main thread %.3f %%)" % (share * 100, main_share * 100),
-                      "zero", "-", "< %g %%" % (limit * 100), share < limit)
+                      "empty main loop %.3f %%" % (floor * 100), "%.2f" % ratio,
+                      "<= 1.5", ratio <= 1.5)
 
     table.print()
     if table.judge:

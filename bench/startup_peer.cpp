@@ -1,6 +1,6 @@
 // The peer of the game's start-up, written plainly with SDL alone: the
 // same work up to the first menu frame on the window, in the same order.
-// SDL started with the game's subsystems (the timer's thread stopped
+// SDL started with the game's hints and subsystems (the timer's thread stopped
 // again), the caption, the window of the default size with its shadowed
 // buffer, the ten pictures loaded and configured, a black frame shown,
 // the two input delays of 100 ms (keys, then mouse, their events ignored
@@ -14,6 +14,7 @@
 #include <SDL/SDL_image.h>
 #include <unistd.h>
 
+#include "core.h"
 #include "gfx.h"
 
 static double now_ms() {
@@ -40,6 +41,7 @@ static void input_delay(Uint8 first, Uint8 second, Uint8 third) {
 
 int main() {
     signal(SIGTERM, on_term);
+    core_sdl_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_AUDIO) < 0) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;

@@ -62,8 +62,7 @@ class Display:
         if not self.handle:
             raise OSError("cannot open display %s" % name)
         self.root = _x11.XDefaultRootWindow(self.handle)
-        self.image = None
-        self.image_size = None
+        self.images = {}  # an image to read into for each size of box
 
     def close(self):
         if self.handle:
@@ -102,16 +101,16 @@ class Display:
     def pixels(self, x, y, w, h):
         """The screen's pixels of the box as shown, row after row: what
         any window there shows, read from the server."""
-        if self.image_size != (w, h):
-            self.image = _x11.XGetImage(self.handle, self.root, x, y, w, h, _ALL_PLANES,
-                                        _Z_PIXMAP)
-            if not self.image:
+        image = self.images.get((w, h))
+        if image is None:
+            image = _x11.XGetImage(self.handle, self.root, x, y, w, h, _ALL_PLANES, _Z_PIXMAP)
+            if not image:
                 raise OSError("XGetImage failed")
-            self.image_size = (w, h)
+            self.images[(w, h)] = image
         elif not _x11.XGetSubImage(self.handle, self.root, x, y, w, h, _ALL_PLANES, _Z_PIXMAP,
-                                   self.image, 0, 0):
+                                   image, 0, 0):
             raise OSError("XGetSubImage failed")
-        image = self.image.contents
+        image = image.contents
         return ctypes.string_at(image.data, image.bytes_per_line * image.height)
 
     def focus(self, window):
@@ -122,6 +121,7 @@ class Display:
         return _x11.XKeysymToKeycode(self.handle, _x11.XStringToKeysym(name.encode()))
 
     def key(self, keycode, down):
-        """A key press or release as the server's own input (XTest)."""
+        """A key press or release as the server's own input (XTest), taken
+        in by the server, with its time stamp, when this returns."""
         _xtst.XTestFakeKeyEvent(self.handle, keycode, 1 if down else 0, 0)
-        _x11.XFlush(self.handle)
+        _x11.XSync(self.handle, 0)

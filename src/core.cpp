@@ -284,14 +284,35 @@ void core_open_standard_descriptors() {
     }
 }
 
-// sdl12-compat (the SDL 1.2 of current distributions) stretches a frame
-// that does not fill the screen with smoothing unless told otherwise, which
-// blends the palette's colours; nearest-neighbour keeps every pixel exact,
-// as the game's own enlargement does. The library reads the variable when
-// SDL starts; the classic SDL 1.2 ignores it, and a value the player set
-// is left alone.
-void core_prefer_exact_pixels() {
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+// What the game asks of sdl12-compat (the SDL 1.2 of current
+// distributions) and the SDL 2 under it, each only where the player left
+// the variable unset; the libraries read them when SDL starts, and the
+// classic SDL 1.2 reads none of them.
+// - A frame that does not fill the screen is stretched with smoothing
+//   unless told otherwise, which blends the palette's colours;
+//   nearest-neighbour keeps every pixel exact, as the game's own
+//   enlargement does.
+// - SDL 2 draws the window through OpenGL where it can, on a machine
+//   without a graphics card Mesa's software rasteriser: a dozen threads,
+//   a hundred megabytes, several times the CPU of a frame and a shader
+//   cache in the player's home. Its software renderer onto the window
+//   system's own framebuffer shows the same pixels without any of that;
+//   it takes both variables, as the renderer alone still hands its frame
+//   to OpenGL to show.
+static const struct {
+    const char *name;
+    const char *value;
+} CORE_SDL_HINTS[] = {
+    {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+    {"SDL_RENDER_DRIVER", "software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    {NULL, NULL},
+};
+
+void core_sdl_hints() {
+    for (int i = 0; CORE_SDL_HINTS[i].name != NULL; i++) {
+        setenv(CORE_SDL_HINTS[i].name, CORE_SDL_HINTS[i].value, 0);
+    }
 }
 
 // ------------------------------------------------------------------- SDL
@@ -418,7 +439,7 @@ void core_init() {
     if (!app_options.nosound) {
         subsystems |= SDL_INIT_AUDIO;
     }
-    core_prefer_exact_pixels();
+    core_sdl_hints();
     core_start_sdl(subsystems);
     // The game's timers are polled from the main loop on SDL_GetTicks, which
     // runs without the timer subsystem. That subsystem's thread, never used,

@@ -22,8 +22,9 @@ extern const char *core_lock_dir;
 
 void core_init();
 void core_reset();
-// Asks SDL for exact pixels when it scales the window; before SDL_Init.
-void core_prefer_exact_pixels();
+// Asks sdl12-compat for exact pixels and SDL 2's plain framebuffer, where
+// the player set nothing else; before SDL_Init.
+void core_sdl_hints();
 // Descriptors 0 to 2 that are closed are opened onto /dev/null, so that
 // nothing opened later (the X connection, a level file) takes their
 // place and receives the log lines. Runs before anything else is opened.

@@ -1,8 +1,8 @@
 // The present in a real window: after every frame of a game, at every
-// scale, the window's pixels as the X server holds them are the same as
-// after an update of the whole window. Runs where SDL has an X11 window
-// (tests/present.cmake starts an Xvfb for it); with the dummy driver of
-// the other unit tests it is skipped.
+// scale, in a window and in full screen, the window's pixels as the X
+// server holds them are the same as after an update of the whole window. Runs where SDL has an X11
+// window (tests/present.cmake starts an Xvfb for it); with the dummy driver of the other unit tests
+// it is skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@ class RealWindowPresent : public SessionTest {
     Display *reader = NULL; // a connection of our own, to read the window back
     int frames = 0;
     int shown_row_bytes = 1; // of the last window read back
+    const int32_t saved_flags = video_options.SDL_flags;
 
     void SetUp() override {
         const char *driver = getenv("SDL_VIDEODRIVER");
@@ -50,6 +51,7 @@ class RealWindowPresent : public SessionTest {
     }
 
     void TearDown() override {
+        video_options.SDL_flags = saved_flags;
         if (reader != NULL) {
             XCloseDisplay(reader);
         }
@@ -58,9 +60,21 @@ class RealWindowPresent : public SessionTest {
         }
     }
 
+    // Whether the window has the size it takes for the surface: the
+    // surface's own, or in full screen the screen's (a library may show a
+    // smaller frame enlarged over the whole screen).
+    bool window_sized(const XWindowAttributes &attributes) {
+        if (attributes.width == screen->w && attributes.height == screen->h) {
+            return true;
+        }
+        return (video_options.SDL_flags & SDL_FULLSCREEN) &&
+               attributes.width == WidthOfScreen(attributes.screen) &&
+               attributes.height == HeightOfScreen(attributes.screen);
+    }
+
     // The window as the server shows it, once every request SDL made has
-    // been handled and the window has the size of the surface (a library
-    // may resize it after a new video mode only later).
+    // been handled and the window has its size (a library may resize it
+    // after a new video mode only later).
     std::vector<char> window_pixels() {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -71,20 +85,20 @@ class RealWindowPresent : public SessionTest {
         XWindowAttributes attributes = {};
         for (int tries = 0; tries < 200; tries++) {
             if (XGetWindowAttributes(reader, info.info.x11.window, &attributes) != 0 &&
-                attributes.width == screen->w && attributes.height == screen->h) {
+                window_sized(attributes)) {
                 break;
             }
             SDL_PumpEvents();
             usleep(5000);
         }
-        if (attributes.width != screen->w || attributes.height != screen->h) {
+        if (!window_sized(attributes)) {
             ADD_FAILURE() << "the window is " << attributes.width << "x" << attributes.height
                           << ", the surface " << screen->w << "x" << screen->h;
             return {};
         }
         // Only what lies on the screen can be read back: a library may
         // leave a window that grew partly off it.
-        int x = 0, y = 0, w = screen->w, h = screen->h;
+        int x = 0, y = 0, w = attributes.width, h = attributes.height;
         Window child;
         int at_x = 0, at_y = 0;
         XTranslateCoordinates(reader, info.info.x11.window, DefaultRootWindow(reader), 0, 0, &at_x,
@@ -134,8 +148,10 @@ class RealWindowPresent : public SessionTest {
         passes(1);
         frames++;
         std::string difference = differs_from_full_update();
-        EXPECT_EQ(difference, "") << label << ", scale " << video_options.scale << ", pass "
-                                  << frames;
+        EXPECT_EQ(difference, "") << label << ", scale " << video_options.scale
+                                  << ((video_options.SDL_flags & SDL_FULLSCREEN) ? ", full screen"
+                                                                                 : "")
+                                  << ", pass " << frames;
     }
 
     void press_checked(SDLKey key, const std::string &label) {
@@ -155,11 +171,11 @@ class RealWindowPresent : public SessionTest {
         test_release_button(button, x * s, y * s);
         pass(label);
     }
-};
 
-TEST_F(RealWindowPresent, TheWindowMatchesAFullUpdateAfterEveryFrame) {
-    for (int scale = 1; scale <= 4; scale++) {
-        open_video(scale);
+    // A game played through at the window's scale, every frame checked:
+    // the menu, a door closing and opening, every move, the inventory, and
+    // out to the menu and in again.
+    void play_checked() {
         test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
         core_loop_begin(&state);
         pass("the menu");
@@ -210,6 +226,22 @@ TEST_F(RealWindowPresent, TheWindowMatchesAFullUpdateAfterEveryFrame) {
         press_checked(SDLK_RETURN, "a game again");
         EXPECT_EQ(get_current_game_handler(), GHANDLER_MAZE);
         press_checked(SDLK_ESCAPE, "and the menu again");
+    }
+};
+
+TEST_F(RealWindowPresent, TheWindowMatchesAFullUpdateAfterEveryFrame) {
+    for (int scale = 1; scale <= 4; scale++) {
+        video_options.SDL_flags = saved_flags;
+        open_video(scale);
+        play_checked();
+    }
+}
+
+TEST_F(RealWindowPresent, TheScreenMatchesAFullUpdateAfterEveryFrameInFullScreen) {
+    for (int scale = 1; scale <= 4; scale++) {
+        video_options.SDL_flags = saved_flags | SDL_FULLSCREEN;
+        open_video(scale);
+        play_checked();
     }
 }
 

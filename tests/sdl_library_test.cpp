@@ -3,7 +3,9 @@
 // starts.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,50 +34,56 @@ TEST(SdlLibrary, IsTheOneTheRunAskedFor) {
     }
 }
 
-// The scaling hint, with the variable as the player left it.
-class ScaleHint : public testing::Test {
+// The hints the game gives the library, with the variables as the player
+// left them.
+class SdlHints : public testing::Test {
   protected:
-    static constexpr const char *NAME = "SDL12COMPAT_SCALE_METHOD";
+    struct Hint {
+        const char *name;
+        const char *value; // what the game asks for
+    };
+    static constexpr Hint HINTS[] = {
+        {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+        {"SDL_RENDER_DRIVER", "software"},
+        {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    };
     void SetUp() override {
-        const char *value = getenv(NAME);
-        had_value = value != NULL;
-        if (had_value) {
-            saved = value;
+        for (const Hint &hint : HINTS) {
+            const char *value = getenv(hint.name);
+            saved.push_back(value != NULL ? std::optional<std::string>(value) : std::nullopt);
         }
     }
     void TearDown() override {
-        if (had_value) {
-            setenv(NAME, saved.c_str(), 1);
-        } else {
-            unsetenv(NAME);
+        for (size_t i = 0; i < saved.size(); i++) {
+            if (saved[i]) {
+                setenv(HINTS[i].name, saved[i]->c_str(), 1);
+            } else {
+                unsetenv(HINTS[i].name);
+            }
         }
     }
-    bool had_value = false;
-    std::string saved;
+    std::vector<std::optional<std::string>> saved;
 };
 
-TEST_F(ScaleHint, AsksForNearestOnlyWhereThePlayerSetNothing) {
-    struct Case {
-        const char *set; // NULL: unset
-        const char *after;
-    };
-    const Case cases[] = {
-        {NULL, "nearest"},
-        {"linear", "linear"},
-        {"nearest", "nearest"},
-        // Set, if to nothing: the player's choice all the same.
-        {"", ""},
-    };
-    for (const Case &c : cases) {
-        if (c.set == NULL) {
-            unsetenv(NAME);
-        } else {
-            setenv(NAME, c.set, 1);
+TEST_F(SdlHints, AskOnlyWhereThePlayerSetNothing) {
+    // What each variable was set to (NULL: unset) and what it holds after.
+    // Set, if to nothing, is the player's choice all the same.
+    const char *const set[] = {NULL, "linear", "opengl", "1", ""};
+    for (const char *player : set) {
+        for (const Hint &hint : HINTS) {
+            if (player == NULL) {
+                unsetenv(hint.name);
+            } else {
+                setenv(hint.name, player, 1);
+            }
         }
-        core_prefer_exact_pixels();
-        const char *value = getenv(NAME);
-        ASSERT_NE(value, nullptr) << (c.set ? c.set : "unset");
-        EXPECT_STREQ(value, c.after) << (c.set ? c.set : "unset");
+        core_sdl_hints();
+        for (const Hint &hint : HINTS) {
+            const char *value = getenv(hint.name);
+            ASSERT_NE(value, nullptr) << hint.name;
+            EXPECT_STREQ(value, player == NULL ? hint.value : player)
+                << hint.name << " set to " << (player ? player : "nothing");
+        }
     }
 }
 

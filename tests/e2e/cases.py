@@ -388,6 +388,32 @@ for _scale in (1, 2, 3):
     case("fullscreen_%d" % _scale)(fullscreen_case(_scale))
 
 
+# The libraries of OpenGL and of its drivers: the window needs none of them.
+OPENGL_LIBRARY = re.compile(r"/(lib(GL|GLX|EGL|OpenGL|GLES|GLdispatch|glapi|gallium)[-_.0-9v]"
+                            r"[^/]*|[^/]*_dri\.so[^/]*)$")
+
+
+def mapped_files(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return sorted({line.split(None, 5)[5].strip() for line in f
+                       if len(line.split(None, 5)) == 6})
+
+
+@case("no_opengl")
+def no_opengl(ctx):
+    """In a window and in full screen, with the game's frames shown, no
+    OpenGL library is mapped into the game: the library presents through
+    the window system's plain framebuffer."""
+    for args in (["--scale", "4"], ["--fullscreen", "--scale", "2"]):
+        game = start_menu(ctx, args)
+        enter_game(game)
+        scene_step(game, TURN_LEFT, team(1, 10, "WEST", 0))
+        opengl = [path for path in mapped_files(game.pid) if OPENGL_LIBRARY.search(path)]
+        check(not opengl, "%s: the game maps %s" % (" ".join(args), ", ".join(opengl)))
+        game.close_window()
+        ended_cleanly(game, game.wait_exit())
+
+
 @case("fps")
 def fps(ctx):
     """The keypad arrow stays lit for one frame: at 2 frames a second the

@@ -15,6 +15,8 @@ void SessionTest::SetUp() {
     for (const char *level : {"data/maps/level0.map", "data/maps/level1.map"}) {
         write_file_bytes(scratch.file(level), read_file_bytes(source_dir() + "/" + level));
     }
+    // As the game starts SDL.
+    core_sdl_hints();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     sdl_started();
     open_video(1);
