@@ -25,8 +25,8 @@ static bool replay_failed = false;
 // signal), NULL while nobody did.
 static const char *replay_stopped = NULL;
 static bool replay_end_told = false;
-// In a window, the recorded time is kept to on the real clock: the replay
-// can be watched, and gives a benchmark the same input at the same moments.
+// In a window, the recorded time is kept to on the real clock, so that the
+// replay can be watched.
 static bool replay_paced = false;
 static bool replay_pace_started = false;
 static uint32_t pace_real_start = 0;

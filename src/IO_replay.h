@@ -153,6 +153,5 @@ void IO_record_entry(IO_record_writer *writer, const IO_replay_entry *entry);
 // The end line, then the file in place of `path`; false when any of it
 // could not be written (`path` then keeps what it held).
 bool IO_record_commit(IO_record_writer *writer);
-void IO_record_abandon(IO_record_writer *writer);
 
 #endif

@@ -309,10 +309,6 @@ bool IO_record_commit(IO_record_writer *w) {
     return util_replace_commit(&w->out);
 }
 
-void IO_record_abandon(IO_record_writer *w) {
-    util_replace_abandon(&w->out);
-}
-
 // ------------------------------------------------------------------ reader
 
 // A line split into its words, each ended in place.
