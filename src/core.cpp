@@ -16,6 +16,7 @@
 #include "IO_replay.h"
 #include "IO_wait.h"
 #include "core.h"
+#include "core_clock.h"
 #include "game.h"
 #include "gfx.h"
 
@@ -433,7 +434,8 @@ void core_init() {
     lock_path(path);
     lock_take(path);
 
-    srand(SDL_GetTicks());
+    // Before a recording or a replay starts: the game draws nothing from rand.
+    srand(clock_ticks());
 
     Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER;
     if (!app_options.nosound) {
