@@ -71,7 +71,7 @@ static const char *entry_name(const IO_replay_entry &entry) {
     replay_failed = true;
     fatalf(REPLAY_MODULE,
            "the replay of %s is out of step at line %d: the game asks for %s, the recording "
-           "holds %s",
+           "holds %s (recorded by another version of the game, or the game went another way)",
            replay_in.path, (int)IO_replay_line(&replay_in), asked, entry_name(replay_next));
 }
 
