@@ -14,8 +14,8 @@ static const char *const INVENTORY_MODULE = "inventory";
 // The built-in levels are written here when a game starts; the levels
 // played are read from the data directory.
 static const char *const saved_levels[MAPS_COUNT] = {"./saves/level0.map", "./saves/level1.map"};
-static const char *const played_levels[MAPS_COUNT] = {"./data/maps/level0.map",
-                                                      "./data/maps/level1.map"};
+const char *const game_played_levels[MAPS_COUNT] = {"./data/maps/level0.map",
+                                                    "./data/maps/level1.map"};
 
 void game_init() {
     info(GAME_MODULE, "starting module init..");
@@ -30,7 +30,7 @@ void game_init() {
     // its slot holds.
     map_release_default_maps();
     for (int32_t level = 0; level < MAPS_COUNT; level++) {
-        map_load(played_levels[level], level);
+        map_load(game_played_levels[level], level);
     }
 
     gfx_load_palette(RSC_BOARD1A);
