@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "IO.h"
-#include "IO_wait.h"
+#include "wait.h"
 #include "core.h"
 #include "gfx.h"
 #include "scratch.h"

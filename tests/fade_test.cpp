@@ -12,7 +12,7 @@
 #include "IO.h"
 #include "file_limit.h"
 #include "gfx.h"
-#include "gfx_fade.h"
+#include "fade.h"
 #include "sdl_input.h"
 #include "scratch.h"
 #include "window.h"

@@ -11,7 +11,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "game_files.h"
+#include "files.h"
 #include "level_tools.h"
 #include "scratch.h"
 #include "world.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "IO.h"
-#include "IO_wait.h"
+#include "wait.h"
 #include "core.h"
 #include "death.h"
 #include "fake_clock.h"
 #include "game.h"
 #include "gfx.h"
-#include "gfx_fade.h"
+#include "fade.h"
 #include "intro.h"
 #include "menu.h"
 #include "scratch.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "IO.h"
-#include "IO_wait.h"
+#include "wait.h"
 #include "core.h"
 #include "death.h"
 #include "fake_clock.h"

@@ -12,7 +12,7 @@
 #include "death.h"
 #include "file_limit.h"
 #include "game.h"
-#include "game_files.h"
+#include "files.h"
 #include "scratch.h"
 #include "world.h"
 

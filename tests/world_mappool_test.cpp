@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game_files.h"
-#include "game_world.h"
+#include "files.h"
+#include "world.h"
 #include "heap_count.h"
 #include "scratch.h"
 #include "world.h"

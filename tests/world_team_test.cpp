@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core_stack.h"
+#include "stack.h"
 #include "death.h"
 #include "file_limit.h"
 #include "game.h"
-#include "game_files.h"
+#include "files.h"
 #include "gfx.h"
 #include "maze.h"
 #include "maze_keys.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "core_options.h"
+#include "cmdline.h"
 #include "util.h"
 
 static const char *const IO_MODULE = "IO";

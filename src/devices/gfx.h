@@ -12,7 +12,7 @@
 
 #include <SDL/SDL.h>
 
-#include "core_options.h"
+#include "cmdline.h"
 
 // ------------------------------------------------- video and frame buffers
 

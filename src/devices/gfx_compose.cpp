@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "IO.h"
-#include "core_stack.h"
+#include "stack.h"
 #include "gfx.h"
 
 static const char *const VIDEO_MODULE = "video";

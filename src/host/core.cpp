@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "IO.h"
-#include "IO_wait.h"
+#include "wait.h"
 #include "core.h"
 #include "gfx.h"
 
@@ -238,7 +238,7 @@ static void lock_release() {
 // ------------------------------------------------------------------ signals
 
 // The stop signals, which end the game like a window close (the window's
-// step, IO_wait.h, keeps the note of one and acts on it). SIGPIPE is
+// step, wait.h, keeps the note of one and acts on it). SIGPIPE is
 // ignored: a log reader that went away is no reason to stop playing, and
 // the writes that fail are dropped.
 static const int CORE_STOP_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};

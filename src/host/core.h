@@ -9,9 +9,9 @@
 #include <SDL/SDL.h>
 
 #include "IO.h"
-#include "core_options.h"
-#include "core_stack.h"
-#include "core_timers.h"
+#include "cmdline.h"
+#include "stack.h"
+#include "timers.h"
 #include "util.h"
 
 // --------------------------------------------------- start-up and shutdown

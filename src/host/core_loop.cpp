@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "IO.h"
-#include "IO_wait.h"
+#include "wait.h"
 #include "core.h"
 #include "gfx.h"
 #include "intro.h"

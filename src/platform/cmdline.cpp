@@ -1,6 +1,6 @@
 // The command line: the defaults of the option records, then the switches
 // applied left to right.
-#include "core_options.h"
+#include "cmdline.h"
 
 #include <climits>
 #include <cstdlib>

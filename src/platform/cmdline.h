@@ -1,8 +1,8 @@
 // The command line and the two option records its switches fill in: the
 // program's own and the video mode's. The modules above read them; only
 // the switches (and the tests) write them.
-#ifndef VRNH_CORE_OPTIONS_H
-#define VRNH_CORE_OPTIONS_H
+#ifndef VRNH_CMDLINE_H
+#define VRNH_CMDLINE_H
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // action and popping its exit action (both from the screen table), so the
 // stack is also the program's lifecycle: the root's entry starts
 // everything and its exit ends the process.
-#include "core_stack.h"
+#include "stack.h"
 
-#include "core_timers.h"
+#include "timers.h"
 
 game_handlers game_handler_stack[game_handler_stack_size];
 int game_handler_stack_pointer = 0;

@@ -5,8 +5,8 @@
 // What each handler is, the screen table, is filled in by the host, the
 // one layer that knows every screen; the stack, the main loop and the
 // composition read it.
-#ifndef VRNH_CORE_STACK_H
-#define VRNH_CORE_STACK_H
+#ifndef VRNH_STACK_H
+#define VRNH_STACK_H
 
 #include <cstdint>
 

@@ -2,12 +2,12 @@
 // whose period has run out fires once. A timer belongs to the handler on
 // top when it was registered and goes when that handler is popped. What a
 // firing does is the game's: it fills in the table of actions below.
-#ifndef VRNH_CORE_TIMERS_H
-#define VRNH_CORE_TIMERS_H
+#ifndef VRNH_TIMERS_H
+#define VRNH_TIMERS_H
 
 #include <cstdint>
 
-#include "core_stack.h"
+#include "stack.h"
 #include "util.h"
 
 enum timer_type : int32_t {

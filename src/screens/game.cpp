@@ -3,9 +3,9 @@
 #include "game.h"
 
 #include "IO.h"
-#include "core_stack.h"
-#include "game_files.h"
-#include "game_world.h"
+#include "stack.h"
+#include "files.h"
+#include "world.h"
 #include "gfx.h"
 
 static const char *const GAME_MODULE = "game";

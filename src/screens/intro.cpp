@@ -4,7 +4,7 @@
 
 #include "IO.h"
 #include "gfx.h"
-#include "gfx_fade.h"
+#include "fade.h"
 
 static const char *const INTRO_MODULE = "intro";
 

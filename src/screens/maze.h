@@ -9,7 +9,7 @@
 #include <SDL/SDL.h>
 
 #include "IO.h"
-#include "game_world.h"
+#include "world.h"
 #include "gfx.h"
 
 // ----------------------------------------------------- board piece tables

@@ -1,5 +1,5 @@
 // The maze view: the squares ahead of the party, far to near, each drawn
-// from the pieces the tables give for its place (src/gfx_pieces.cpp).
+// from the pieces the tables give for its place (maze_pieces.cpp).
 #include "maze.h"
 
 bool draw_door(const map_door *door) {

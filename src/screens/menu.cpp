@@ -3,9 +3,9 @@
 #include "menu.h"
 
 #include "IO.h"
-#include "core_stack.h"
+#include "stack.h"
 #include "gfx.h"
-#include "gfx_fade.h"
+#include "fade.h"
 
 static const char *const MENU_MODULE = "menu";
 static const char *const CREDITS_MODULE = "credits";

@@ -1,11 +1,11 @@
 // Palette fades. A fade changes only the colours of the 8-bit window's
 // palette, never a pixel; the player may cut it short.
-#include "gfx_fade.h"
+#include "fade.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "IO_wait.h"
+#include "wait.h"
 
 static const char *const VIDEO_MODULE = "video";
 

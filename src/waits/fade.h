@@ -1,8 +1,8 @@
 // Palette fades and the faded pictures of the intro and the credits. A
 // fade changes only the colours of the 8-bit window's palette, never a
 // pixel; the player may cut it short.
-#ifndef VRNH_GFX_FADE_H
-#define VRNH_GFX_FADE_H
+#ifndef VRNH_FADE_H
+#define VRNH_FADE_H
 
 #include <cstdint>
 

@@ -3,14 +3,14 @@
 // the queue itself through that step: the screenshot key, the window close,
 // a stop signal and the pause on loss of activity work there as in the
 // main loop.
-#include "IO_wait.h"
+#include "wait.h"
 
 #include <csignal>
 #include <cstdlib>
 
 #include "IO.h"
-#include "core_options.h"
-#include "core_stack.h"
+#include "cmdline.h"
+#include "stack.h"
 #include "gfx.h"
 
 static const char *const WAIT_MODULE = "core";

@@ -2,8 +2,8 @@
 // queue (the main loop and the timed wait): the window close, the
 // screenshot key and the pause rule. Also the timed wait of the blocking
 // sequences (intro, credits, fades).
-#ifndef VRNH_IO_WAIT_H
-#define VRNH_IO_WAIT_H
+#ifndef VRNH_WAIT_H
+#define VRNH_WAIT_H
 
 #include <cstdint>
 

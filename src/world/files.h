@@ -1,13 +1,13 @@
 // Level and team files: the 32-bit values they are made of, and the
 // readers and writers of a whole level, its records and lists, and the
 // party.
-#ifndef VRNH_GAME_FILES_H
-#define VRNH_GAME_FILES_H
+#ifndef VRNH_FILES_H
+#define VRNH_FILES_H
 
 #include <cstdint>
 #include <cstdio>
 
-#include "game_world.h"
+#include "world.h"
 
 // --------------------------------------------------------- map file format
 

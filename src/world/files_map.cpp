@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-#include "game_files.h"
+#include "files.h"
 
 static const char *const MAP_MODULE = "game.map";
 

@@ -1,7 +1,7 @@
 // The team file: the party's position, the slot of its map and its
 // formation as member indices, 32-bit little-endian values. It is read
 // whole or changes nothing, and written whole or not at all.
-#include "game_files.h"
+#include "files.h"
 
 static const char *const TEAM_MODULE = "game.team";
 

@@ -1,9 +1,9 @@
 // The world model: positions and directions, levels and their squares
 // with the layout of every element record, the built-in levels, the
 // party and its lookups, and movement. No SDL and no files: the readers
-// and writers of level and team files are in game_files.h.
-#ifndef VRNH_GAME_WORLD_H
-#define VRNH_GAME_WORLD_H
+// and writers of level and team files are in files.h.
+#ifndef VRNH_WORLD_H
+#define VRNH_WORLD_H
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "game_world.h"
+#include "world.h"
 
 p_map maps_table[MAPS_COUNT] = {NULL, NULL};
 

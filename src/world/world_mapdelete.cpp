@@ -3,7 +3,7 @@
 // frees and leaves it null; a missing pointer is reported, never fatal.
 #include <cstdlib>
 
-#include "game_world.h"
+#include "world.h"
 
 static const char *const MAP_MODULE = "game.map";
 

@@ -10,7 +10,7 @@
 // it wherever the map was put.
 #include <cstdlib>
 
-#include "game_world.h"
+#include "world.h"
 
 // The first chunk is small (a played level fits in it); each further one
 // twice the last, up to the largest.

@@ -1,6 +1,6 @@
 // Movement and collision: turning a motion into a compass step, and the
 // one rule that decides what entering a square does.
-#include "game_world.h"
+#include "world.h"
 
 static const char *const MAZE_MODULE = "game.maze";
 

@@ -1,5 +1,5 @@
 // Positions and directions: the names of the compass facings and turning.
-#include "game_world.h"
+#include "world.h"
 
 static_assert(CFACING_NORTH == 0 && CFACING_WEST == 3 && CFACING_NEUTRAL == 4,
               "facings are stored in level and team files");

@@ -1,6 +1,6 @@
 // The party and the two lookups through which the game sees the level
 // around it.
-#include "game_world.h"
+#include "world.h"
 
 static const char *const TEAM_MODULE = "game.team";
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "game_files.h"
+#include "files.h"
 #include "level_tools.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

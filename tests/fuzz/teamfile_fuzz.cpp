@@ -8,8 +8,8 @@
 
 #include "fuzz_input.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
+#include "files.h"
+#include "world.h"
 #include "maze.h"
 #include "maze_keys.h"
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
-#include "game_world.h"
+#include "world.h"
 
 // Runs with verbose logging (so that progress lines can be checked) and
 // afterwards empties both slots, frees the built-in levels' arrays and

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "pictures.h"
+#include "raster.h"
 
 struct glyph {
     char c;

@@ -9,7 +9,7 @@
 #include "gfx.h"
 #include "level_tools.h"
 #include "maze.h"
-#include "pictures.h"
+#include "raster.h"
 
 // ------------------------------------------------------------ the plan
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game_files.h"
+#include "files.h"
 
 // ------------------------------------------------------------ the signs
 //

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "game_files.h"
+#include "files.h"
 #include "level_tools.h"
 
 static const char *const USAGE =
