@@ -14,7 +14,7 @@
 #include "files.h"
 #include "level_tools.h"
 #include "scratch.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "death.h"
 #include "file_limit.h"
-#include "game.h"
 #include "files.h"
+#include "game.h"
 #include "scratch.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 

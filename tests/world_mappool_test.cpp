@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "files.h"
-#include "world.h"
 #include "heap_count.h"
 #include "scratch.h"
 #include "world.h"
+#include "world_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "stack.h"
 #include "death.h"
 #include "file_limit.h"
-#include "game.h"
 #include "files.h"
+#include "game.h"
 #include "gfx.h"
 #include "maze.h"
 #include "maze_keys.h"
 #include "scratch.h"
-#include "world.h"
+#include "stack.h"
+#include "world_fixture.h"
 
 namespace {
 

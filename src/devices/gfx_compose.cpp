@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "IO.h"
-#include "stack.h"
 #include "gfx.h"
+#include "stack.h"
 
 static const char *const VIDEO_MODULE = "video";
 

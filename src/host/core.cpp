@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "IO.h"
-#include "wait.h"
 #include "core.h"
 #include "gfx.h"
+#include "wait.h"
 
 const char *core_lock_dir = "/tmp";
 

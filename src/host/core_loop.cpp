@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "IO.h"
-#include "wait.h"
 #include "core.h"
 #include "gfx.h"
 #include "intro.h"
 #include "menu.h"
+#include "wait.h"
 
 static const char *const CORE_MODULE = "core";
 

@@ -3,10 +3,10 @@
 #include "game.h"
 
 #include "IO.h"
-#include "stack.h"
 #include "files.h"
-#include "world.h"
 #include "gfx.h"
+#include "stack.h"
+#include "world.h"
 
 static const char *const GAME_MODULE = "game";
 static const char *const INVENTORY_MODULE = "inventory";

@@ -3,8 +3,8 @@
 #include "intro.h"
 
 #include "IO.h"
-#include "gfx.h"
 #include "fade.h"
+#include "gfx.h"
 
 static const char *const INTRO_MODULE = "intro";
 

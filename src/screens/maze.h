@@ -9,8 +9,8 @@
 #include <SDL/SDL.h>
 
 #include "IO.h"
-#include "world.h"
 #include "gfx.h"
+#include "world.h"
 
 // ----------------------------------------------------- board piece tables
 //

@@ -3,9 +3,9 @@
 // the pressed arrow for one frame, flips the board set on every move, and
 // fills in what the timers do for the maze.
 #include "IO.h"
+#include "maze.h"
 #include "stack.h"
 #include "timers.h"
-#include "maze.h"
 
 static const char *const MAZE_MODULE = "game.maze";
 

@@ -3,9 +3,9 @@
 #include "menu.h"
 
 #include "IO.h"
-#include "stack.h"
-#include "gfx.h"
 #include "fade.h"
+#include "gfx.h"
+#include "stack.h"
 
 static const char *const MENU_MODULE = "menu";
 static const char *const CREDITS_MODULE = "credits";

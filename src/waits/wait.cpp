@@ -10,8 +10,8 @@
 
 #include "IO.h"
 #include "cmdline.h"
-#include "stack.h"
 #include "gfx.h"
+#include "stack.h"
 
 static const char *const WAIT_MODULE = "core";
 

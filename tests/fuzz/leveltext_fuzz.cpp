@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz_input.h"
 #include "files.h"
+#include "fuzz_input.h"
 #include "level_tools.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

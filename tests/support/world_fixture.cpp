@@ -1,4 +1,4 @@
-#include "world.h"
+#include "world_fixture.h"
 
 #include "core.h"
 

@@ -1,8 +1,8 @@
 // Helpers for the tests of the game world: a fixture that leaves the
 // level slots and the party as a fresh program has them, and builders of
 // level-file bytes.
-#ifndef VRNH_TEST_WORLD_H
-#define VRNH_TEST_WORLD_H
+#ifndef VRNH_TEST_WORLD_FIXTURE_H
+#define VRNH_TEST_WORLD_FIXTURE_H
 
 #include <cstdint>
 #include <functional>
