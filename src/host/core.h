@@ -54,7 +54,8 @@ void core_loop_drain(core_loop_state *state);
 void core_loop_pass(core_loop_state *state);
 
 // The whole run: switches, start-up, intro, the main loop, credits, end.
-// Never returns; the process ends inside the last pop of the stack.
+// Never returns; the process ends inside the last pop of the stack. In
+// core_main.cpp beside main, outside the library.
 [[noreturn]] void core_main(int argc, char **argv);
 
 #endif
