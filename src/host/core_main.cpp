@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core.h"
+#include "gfx.h"
 #include "intro.h"
 #include "menu.h"
 
