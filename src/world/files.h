@@ -17,6 +17,11 @@
 // file that falls short once and reads nothing after it.)
 bool map_file_write_value(FILE *out, uint32_t value);
 bool map_file_read_value(FILE *in, uint32_t *value);
+// The value of four bytes of a file, the lowest first.
+inline uint32_t map_file_value_of(const unsigned char bytes[4]) {
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
+           (uint32_t)bytes[3] << 24;
+}
 // A level or team file to write whole or not at all (util_replace_open):
 // false, with "cannot save WHAT to file PATH" (and ": not a regular file"
 // when that is why) logged under `module`, when it cannot be begun.

@@ -1,4 +1,4 @@
-// Level files: the binary image of one map, written and read field for
+// Level files, the reader: the binary image of one map, read field for
 // field. A level file may come from anyone, so the reader trusts no size,
 // length or count further than the rest of the file can hold, and a file
 // that falls short loads nothing at all. It reads only what the header and
@@ -9,9 +9,6 @@
 // tool read around, go through one parser over a `map_source`, so every
 // message and every bound check is the same either way. A stream that has
 // fallen short is reported once: every value after that is simply missing.
-//
-// A level is written to a new file beside its name and renamed over it
-// once complete, so a failed write leaves the earlier file whole.
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -23,35 +20,6 @@
 static const char *const MAP_MODULE = "game.map";
 
 map_file_problem_hook map_file_problem_reporter = NULL;
-
-// ------------------------------------------------------------ 32-bit values
-
-bool map_file_write_value(FILE *out, uint32_t value) {
-    const unsigned char bytes[4] = {
-        (unsigned char)(value & 0xFF), (unsigned char)(value >> 8 & 0xFF),
-        (unsigned char)(value >> 16 & 0xFF), (unsigned char)(value >> 24 & 0xFF)};
-    if (fwrite(bytes, 1, sizeof bytes, out) != sizeof bytes) {
-        error(MAP_MODULE, "write error");
-        return false;
-    }
-    return true;
-}
-
-static uint32_t value_of(const unsigned char bytes[4]) {
-    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
-           (uint32_t)bytes[3] << 24;
-}
-
-bool map_file_read_value(FILE *in, uint32_t *value) {
-    *value = 0;
-    unsigned char bytes[4];
-    if (fread(bytes, 1, sizeof bytes, in) != sizeof bytes) {
-        error(MAP_MODULE, "write error");
-        return false;
-    }
-    *value = value_of(bytes);
-    return true;
-}
 
 // Where the parser takes its bytes from. `size` and `at` are offsets in
 // the file: its size when the reading began and how far it has got.
@@ -163,7 +131,7 @@ static inline __attribute__((always_inline)) bool read_value(map_source *in, uin
     }
     if (in->window != NULL && in->window_end - in->window_at >= 4) {
         in->value_at = in->at;
-        *value = value_of(in->window + in->window_at);
+        *value = map_file_value_of(in->window + in->window_at);
         in->window_at += 4;
         in->at += 4;
         return true;
@@ -173,7 +141,7 @@ static inline __attribute__((always_inline)) bool read_value(map_source *in, uin
         reader_problem(in, false, "write error");
         return false;
     }
-    *value = value_of(bytes);
+    *value = map_file_value_of(bytes);
     return true;
 }
 
@@ -231,14 +199,6 @@ static void level_list_push(p_list thelist, void *entry) {
 
 // -------------------------------------------------------------------- texts
 
-static void write_text(FILE *out, const char *text) {
-    size_t length = text != NULL ? strlen(text) : 0;
-    map_file_write_value(out, (uint32_t)length);
-    if (length > 0 && fwrite(text, 1, length, out) != length) {
-        error(MAP_MODULE, "write error");
-    }
-}
-
 // A text of the file as a new block, empty when its length was not read or
 // does not fit. Without the memory for it the program stops with
 // "cannot allocate buffer for <what> attribute '<field>'" (or without
@@ -261,188 +221,6 @@ static char *read_text(map_source *in, const char *what, const char *field) {
         memset(text, 0, (size_t)length + 1);
     }
     return text;
-}
-
-// -------------------------------------------------------------- the writer
-
-// One of the three list writers: the count, then every entry there is.
-typedef void (*entry_writer)(FILE *out, map_element type, const void *entry);
-
-static void write_list(FILE *out, map_element type, const list *thelist, entry_writer write_entry,
-                       const char *mismatch) {
-    map_file_write_value(out, thelist != NULL ? thelist->size : 0);
-    if (thelist == NULL) {
-        return;
-    }
-    uint32_t written = 0;
-    for (const cell *thecell = thelist->head; thecell != NULL; thecell = thecell->next) {
-        if (thecell->content != NULL) {
-            write_entry(out, type, thecell->content);
-            written++;
-        }
-    }
-    if (written != thelist->size) {
-        error(MAP_MODULE, mismatch);
-    }
-}
-
-static void write_item_entry(FILE *out, map_element, const void *entry) {
-    map_save_item(out, (const map_item *)entry);
-}
-
-static void write_character_entry(FILE *out, map_element, const void *entry) {
-    map_save_character(out, (const map_character *)entry);
-}
-
-void map_save_element(FILE *out, map_element type, const void *data) {
-    if (data == NULL) {
-        error(MAP_MODULE, "attempting to save a NULL element structure");
-        return;
-    }
-    map_file_write_value(out, (uint32_t)type);
-    if ((uint32_t)type >= MAP_ELEMENT_COUNT) {
-        warningf(MAP_MODULE, "unexpected element %d to save", (int)type);
-        return;
-    }
-    const unsigned char *record = (const unsigned char *)data;
-    for (const map_field *field = map_element_forms[type].fields; field->kind != MAP_FIELD_END;
-         field++) {
-        const void *at = record + field->offset;
-        if (field->kind == MAP_FIELD_VALUE) {
-            uint32_t value;
-            memcpy(&value, at, sizeof value);
-            map_file_write_value(out, value);
-        } else {
-            const list *thelist;
-            memcpy(&thelist, at, sizeof thelist);
-            if (field->kind == MAP_FIELD_BUTTONS) {
-                map_save_element_list(out, MAP_BUTTON, thelist);
-            } else {
-                map_save_item_list(out, thelist);
-            }
-        }
-    }
-}
-
-void map_save_element_list(FILE *out, map_element type, const list *element_list) {
-    write_list(out, type, element_list, map_save_element,
-               "list size doesn't match the number of elements saved");
-}
-
-// The values and texts of a record without lists, field by field.
-static void write_fields(FILE *out, const void *data, const map_field *fields) {
-    const unsigned char *record = (const unsigned char *)data;
-    for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
-        const void *at = record + field->offset;
-        if (field->kind == MAP_FIELD_TEXT) {
-            const char *text;
-            memcpy(&text, at, sizeof text);
-            write_text(out, text);
-        } else {
-            uint32_t value;
-            memcpy(&value, at, sizeof value);
-            map_file_write_value(out, value);
-        }
-    }
-}
-
-void map_save_character(FILE *out, const map_character *data) {
-    if (data == NULL) {
-        error(MAP_MODULE, "attempting to save a NULL character structure");
-        return;
-    }
-    write_fields(out, data, map_character_fields);
-}
-
-void map_save_character_list(FILE *out, const list *character_list) {
-    write_list(out, MAP_GROUND, character_list, write_character_entry,
-               "list size doesn't match the number of characters saved");
-}
-
-void map_save_item(FILE *out, const map_item *data) {
-    if (data == NULL) {
-        error(MAP_MODULE, "attempting to save a NULL item structure");
-        return;
-    }
-    write_fields(out, data, map_item_fields);
-}
-
-void map_save_item_list(FILE *out, const list *item_list) {
-    write_list(out, MAP_GROUND, item_list, write_item_entry,
-               "list size doesn't match the number of items saved");
-}
-
-bool map_file_create(util_replacement *out, const char *datafile, const char *module,
-                     const char *what) {
-    bool not_regular = false;
-    if (util_replace_open(out, datafile, &not_regular)) {
-        return true;
-    }
-    errorf(module, "cannot save %s to file %s%s", what, datafile != NULL ? datafile : "(null)",
-           not_regular ? ": not a regular file" : "");
-    return false;
-}
-
-bool map_file_close_written(util_replacement *out) {
-    bool written = !ferror(out->file);
-    if (!util_replace_commit(out) && written) {
-        error(MAP_MODULE, "write error");
-        written = false;
-    }
-    return written;
-}
-
-void map_save(const char *datafile, int32_t map_index) {
-    map_save_written(datafile, map_index);
-}
-
-bool map_save_written(const char *datafile, int32_t map_index) {
-    infof(MAP_MODULE, "saving map #%d..", (int)map_index);
-    if (map_index < 0 || map_index >= MAPS_COUNT || maps_table[map_index] == NULL) {
-        fatal(MAP_MODULE, "attempting to save a NULL map");
-    }
-    const map *level = maps_table[map_index];
-    util_replacement written;
-    if (!map_file_create(&written, datafile, MAP_MODULE, "map")) {
-        return false;
-    }
-    FILE *out = written.file;
-    write_text(out, level->name);
-    map_file_write_value(out, (uint32_t)level->level);
-    map_file_write_value(out, (uint32_t)level->xsize);
-    map_file_write_value(out, (uint32_t)level->ysize);
-    map_file_write_value(out, (uint32_t)level->initial_x);
-    map_file_write_value(out, (uint32_t)level->initial_y);
-    map_file_write_value(out, (uint32_t)level->initial_facing);
-    // A map that cannot be written whole is not written at all: the file
-    // keeps what it held.
-    if (level->tiles == NULL) {
-        error(MAP_MODULE, "can't save: map has no tiles");
-        util_replace_abandon(&written);
-        return false;
-    }
-    int32_t count = level->xsize > 0 && level->ysize > 0 ? level->xsize * level->ysize : 0;
-    for (int32_t index = 0; index < count; index++) {
-        map_file_write_value(out, (uint32_t)level->tiles[index]);
-    }
-    if (level->elements == NULL) {
-        error(MAP_MODULE, "can't save: map has no elements");
-        util_replace_abandon(&written);
-        return false;
-    }
-    for (int32_t index = 0; index < count; index++) {
-        const void *element = level->elements[index];
-        map_file_write_value(out, element != NULL ? 1 : 0);
-        if (element != NULL) {
-            map_save_element(out, level->tiles[index], element);
-        }
-    }
-    map_save_character_list(out, level->characters);
-    if (!map_file_close_written(&written)) {
-        return false;
-    }
-    info(MAP_MODULE, "map saved");
-    return true;
 }
 
 // -------------------------------------------------------------- the reader
@@ -657,7 +435,7 @@ static void read_tiles(map_source *in, map_element *tiles, int32_t count) {
         return;
     }
     for (int32_t index = 0; index < count; index++) {
-        tiles[index] = (map_element)value_of(raw + (size_t)index * 4);
+        tiles[index] = (map_element)map_file_value_of(raw + (size_t)index * 4);
     }
 }
 
