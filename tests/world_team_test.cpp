@@ -26,7 +26,7 @@ class Lookup : public WorldTest {
     map_element tiles[25];
     void *elements[25];
     int marks[25];
-    map grid = {(char *)"grid", 0, 5, 5, 0, 0, CFACING_NORTH, tiles, elements, NULL};
+    map grid = {(char *)"grid", 0, 5, 5, 0, 0, CFACING_NORTH, tiles, elements, NULL, NULL};
 
     void SetUp() override {
         WorldTest::SetUp();

@@ -29,6 +29,9 @@ void game_init() {
     // back the arrays built for them) before map_load, which deletes what
     // its slot holds.
     map_release_default_maps();
+    // A level that does not load leaves its slot empty, its reason logged:
+    // the party refuses an empty level 0 below, and stairs or a pit into an
+    // empty level are refused where the party takes them.
     for (int32_t level = 0; level < MAPS_COUNT; level++) {
         map_load(played_levels[level], level);
     }

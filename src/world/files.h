@@ -42,7 +42,10 @@ extern map_file_problem_hook map_file_problem_reporter;
 void map_save(const char *datafile, int32_t map_index);
 // map_save, telling whether the file now holds the whole map.
 bool map_save_written(const char *datafile, int32_t map_index);
-void map_load(const char *datafile, int32_t map_index);
+// Reads a level file into its slot, deleting what the slot held; true when
+// the level is there whole. A file that cannot be read or is damaged
+// leaves the slot empty, with the reason logged.
+bool map_load(const char *datafile, int32_t map_index);
 
 void map_save_element(FILE *out, map_element type, const void *data);
 void map_save_element_list(FILE *out, map_element type, const list *element_list);

@@ -38,12 +38,17 @@ struct map_source {
     int32_t square;        // index of the square being read; -1 outside the block
     unsigned char *window; // NULL: read the stream itself
     size_t window_size, window_at, window_end;
+    // The pool of the level map_load reads, which its records, lists, cells
+    // and texts come from. NULL for the public readers (and without the
+    // memory for a pool): every block is then one allocation of its own,
+    // as the deleters expect.
+    map_pool *pool;
 };
 
 // A stream positioned anywhere; for anything but a regular file nothing is
 // left to read, which map_load refuses anyway.
 static map_source stream_source(FILE *in) {
-    map_source source = {in, 0, 0, 0, false, 0, -1, NULL, 0, 0, 0};
+    map_source source = {in, 0, 0, 0, false, 0, -1, NULL, 0, 0, 0, NULL};
     struct stat status;
     off_t position = ftello(in);
     if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode) && position >= 0 &&
@@ -179,19 +184,14 @@ static bool fits(map_source *in, uint64_t count, uint64_t entry_bytes, const cha
 
 // ---------------------------------------------------------------- blocks
 
-// While map_load reads a level: the pool its records, lists, cells and
-// texts come from. NULL otherwise (and without the memory for a pool):
-// every block is then one allocation of its own, as the deleters expect.
-static map_pool *loading_pool = NULL;
-
 // A zeroed block for the level being read; NULL without memory.
-static void *level_block(size_t size) {
-    return loading_pool != NULL ? map_pool_alloc(loading_pool, size) : calloc(1, size);
+static void *level_block(map_source *in, size_t size) {
+    return in->pool != NULL ? map_pool_alloc(in->pool, size) : calloc(1, size);
 }
 
-static void level_list_push(p_list thelist, void *entry) {
-    if (loading_pool != NULL) {
-        list_push_cell(thelist, (p_cell)map_pool_alloc(loading_pool, sizeof(cell)), entry);
+static void level_list_push(map_source *in, p_list thelist, void *entry) {
+    if (in->pool != NULL) {
+        list_push_cell(thelist, (p_cell)map_pool_alloc(in->pool, sizeof(cell)), entry);
     } else {
         list_push(thelist, entry);
     }
@@ -209,7 +209,7 @@ static char *read_text(map_source *in, const char *what, const char *field) {
     if (length > 0 && !fits(in, length, 1, "a text length")) {
         length = 0;
     }
-    char *text = (char *)level_block((size_t)length + 1);
+    char *text = (char *)level_block(in, (size_t)length + 1);
     if (text == NULL) {
         if (what[0] != '\0') {
             fatalf(MAP_MODULE, "cannot allocate buffer for %s attribute '%s'", what, field);
@@ -282,7 +282,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
         reader_problem(in, false, texts.overload);
         return;
     }
-    p_list thelist = (p_list)level_block(sizeof(list));
+    p_list thelist = (p_list)level_block(in, sizeof(list));
     if (thelist == NULL) {
         fatal(MAP_MODULE, texts.allocation);
     }
@@ -301,7 +301,7 @@ static void read_list(map_source *in, map_element type, p_list *target, const li
                 }
                 break;
             }
-            level_list_push(thelist, entry);
+            level_list_push(in, thelist, entry);
         }
     }
     if (thelist->size != count) {
@@ -349,7 +349,7 @@ static void load_element(map_source *in, map_element type, void **data) {
         return;
     }
     const map_element_form &form = map_element_forms[type];
-    unsigned char *record = (unsigned char *)level_block(form.size);
+    unsigned char *record = (unsigned char *)level_block(in, form.size);
     if (record == NULL) {
         fatalf(MAP_MODULE, "cannot allocate buffer for map element's '%s'", form.name);
     }
@@ -384,7 +384,7 @@ static void load_character(map_source *in, p_map_character *data) {
         reader_problem(in, false, "attempting to overload a character structure");
         return;
     }
-    p_map_character character = (p_map_character)level_block(sizeof(map_character));
+    p_map_character character = (p_map_character)level_block(in, sizeof(map_character));
     if (character == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for a character structure");
     }
@@ -409,7 +409,7 @@ static void load_item(map_source *in, p_map_item *data) {
         reader_problem(in, false, "attempting to overload an item structure");
         return;
     }
-    p_map_item item = (p_map_item)level_block(sizeof(map_item));
+    p_map_item item = (p_map_item)level_block(in, sizeof(map_item));
     if (item == NULL) {
         fatal(MAP_MODULE, "cannot allocate buffer for an item structure");
     }
@@ -527,10 +527,10 @@ static bool door_is_sound(map_source *in, const map_door *door, int32_t x, int32
 // The level of a file into `level`, which is in its slot already.
 static void load_level(map_source *in, p_map level) {
     // The name is a block of its own, whatever the pool.
-    map_pool *pool = loading_pool;
-    loading_pool = NULL;
+    map_pool *pool = in->pool;
+    in->pool = NULL;
     level->name = read_text(in, "", "name");
-    loading_pool = pool;
+    in->pool = pool;
     // Where the values after the name begin, for the place of a problem.
     const uint64_t values_at = in->at;
     level->level = read_signed(in);
@@ -580,11 +580,11 @@ static void load_level(map_source *in, p_map level) {
     load_character_list(in, &level->characters);
 }
 
-void map_load(const char *datafile, int32_t map_index) {
+bool map_load(const char *datafile, int32_t map_index) {
     infof(MAP_MODULE, "loading map #%d..", (int)map_index);
     if (map_index < 0 || map_index >= MAPS_COUNT) {
         errorf(MAP_MODULE, "cannot load a map into slot #%d", (int)map_index);
-        return;
+        return false;
     }
     map_delete(map_index);
     const char *shown = datafile != NULL ? datafile : "(null)";
@@ -593,7 +593,7 @@ void map_load(const char *datafile, int32_t map_index) {
     if (in == NULL) {
         errorf(MAP_MODULE, "cannot load map from file %s%s", shown,
                not_regular ? ": not a regular file" : "");
-        return;
+        return false;
     }
     // The window is the only buffer: the stream's own would copy twice.
     setvbuf(in, NULL, _IONBF, 0);
@@ -610,12 +610,9 @@ void map_load(const char *datafile, int32_t map_index) {
     source.window_size = sizeof window;
     // The level's blocks come from a pool of its own; without one (no
     // memory for it) they are allocated one by one.
-    loading_pool = map_pool_new();
-    if (loading_pool != NULL && !map_pool_attach(level, loading_pool)) {
-        map_pool_free(&loading_pool);
-    }
+    level->pool = map_pool_new();
+    source.pool = level->pool;
     load_level(&source, level);
-    loading_pool = NULL;
     bool complete = source_ok(&source) && level->characters != NULL;
     if (complete && source.at < source.size) {
         source.value_at = source.at;
@@ -627,7 +624,8 @@ void map_load(const char *datafile, int32_t map_index) {
     if (!complete) {
         errorf(MAP_MODULE, "map file %s is damaged, nothing loaded", shown);
         map_delete(map_index);
-        return;
+        return false;
     }
     info(MAP_MODULE, "map loaded");
+    return true;
 }

@@ -215,6 +215,8 @@ struct map_button {
 };
 typedef map_button *p_map_button;
 
+struct map_pool;
+
 struct map {
     char *name; // owned
     int32_t level;
@@ -226,6 +228,9 @@ struct map {
     map_element *tiles; // xsize * ysize kinds, index y * xsize + x; owned
     void **elements;    // parallel to tiles, record type given by the kind; owned
     p_list characters;  // of map_character; owned
+    // Where a level read from a file (map_load) has its records, lists,
+    // cells and texts; NULL for a level built in memory. Owned.
+    map_pool *pool;
 };
 typedef map *p_map;
 
@@ -320,11 +325,6 @@ inline void *map_pool_alloc(map_pool *pool, size_t size) {
 }
 // Frees every block of the pool and the pool, and clears the holder.
 void map_pool_free(map_pool **pool);
-// Records that the pool's blocks make up `level`; false when no more
-// pools can be recorded (the level is then read without one).
-bool map_pool_attach(const map *level, map_pool *pool);
-// The pool of `level`, no longer recorded; NULL when it has none.
-map_pool *map_pool_detach(const map *level);
 
 void map_delete(int32_t map_index);
 void map_delete_element(map_element type, void **data);

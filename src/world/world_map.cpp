@@ -152,8 +152,8 @@ static map_element default_map_1[5 * 5] = {
 };
 
 map default_maps_table[MAPS_COUNT] = {
-    {(char *)"map #1 (default)", 0, 20, 20, 1, 10, CFACING_NORTH, default_map_0, NULL, NULL},
-    {(char *)"map #2", 0, 5, 5, 1, 1, CFACING_NORTH, default_map_1, NULL, NULL},
+    {(char *)"map #1 (default)", 0, 20, 20, 1, 10, CFACING_NORTH, default_map_0, NULL, NULL, NULL},
+    {(char *)"map #2", 0, 5, 5, 1, 1, CFACING_NORTH, default_map_1, NULL, NULL, NULL},
 };
 static_assert(sizeof default_map_0 / sizeof default_map_0[0] == 20 * 20, "level 0 is 20 x 20");
 static_assert(sizeof default_map_1 / sizeof default_map_1[0] == 5 * 5, "level 1 is 5 x 5");

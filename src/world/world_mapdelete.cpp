@@ -13,14 +13,13 @@ void map_delete(int32_t map_index) {
     }
     p_map level = maps_table[map_index];
     xfree(&level->name);
-    map_pool *pool = map_pool_detach(level);
-    if (pool != NULL) {
+    if (level->pool != NULL) {
         // Every record, list, cell and text of the level lies in its pool,
         // which goes back at once; the reader never leaves a record with a
         // missing list or an unknown kind, so the walk would report
         // nothing either.
         level->characters = NULL;
-        map_pool_free(&pool);
+        map_pool_free(&level->pool);
         xfree(&level->elements);
         xfree(&level->tiles);
         xfree(&maps_table[map_index]);

@@ -5,9 +5,8 @@
 // free for each cost more than reading the whole file.
 //
 // Only the reader puts blocks into a level and only map_delete takes them
-// out, so no block of a pool is ever freed on its own. Which map a pool
-// belongs to is kept here, by the map's address, so that map_delete finds
-// it wherever the map was put.
+// out, so no block of a pool is ever freed on its own. The pool is the
+// level's own (map.pool).
 #include <cstdlib>
 
 #include "world.h"
@@ -64,38 +63,4 @@ void map_pool_free(map_pool **pool) {
         chunk = next;
     }
     xfree(pool);
-}
-
-// ------------------------------------------------------ the pools' owners
-
-// More levels than slots never hold pools at once; a level that finds no
-// free row is read without one.
-constexpr int POOL_OWNERS = 2 * MAPS_COUNT;
-
-static struct {
-    const map *level;
-    map_pool *pool;
-} pool_owners[POOL_OWNERS];
-
-bool map_pool_attach(const map *level, map_pool *pool) {
-    for (auto &row : pool_owners) {
-        if (row.level == NULL) {
-            row.level = level;
-            row.pool = pool;
-            return true;
-        }
-    }
-    return false;
-}
-
-map_pool *map_pool_detach(const map *level) {
-    for (auto &row : pool_owners) {
-        if (row.level == level && level != NULL) {
-            map_pool *pool = row.pool;
-            row.level = NULL;
-            row.pool = NULL;
-            return pool;
-        }
-    }
-    return NULL;
 }

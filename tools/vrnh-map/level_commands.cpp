@@ -6,8 +6,7 @@
 #include "level_tools.h"
 
 static int command_export(const char *file, const char *output) {
-    map_load(file, 0);
-    if (maps_table[0] == NULL) {
+    if (!map_load(file, 0)) {
         fprintf(stderr, "vrnh-map: cannot read the level file %s\n", file);
         return 1;
     }

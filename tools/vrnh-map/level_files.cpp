@@ -63,8 +63,7 @@ static p_map read_text_file(const char *file, FILE *out, level_text_places *plac
 bool level_load_any(const char *file, int32_t slot, FILE *out) {
     level_forget_places(slot);
     if (!level_file_is_text(file)) {
-        map_load(file, slot);
-        return maps_table[slot] != NULL;
+        return map_load(file, slot);
     }
     map_delete(slot);
     p_map level = read_text_file(file, out, &slot_places[slot]);
@@ -146,8 +145,7 @@ static bool write_beside(int32_t slot, const char *output, std::string *temporar
     const int32_t spare = slot == 0 ? 1 : 0;
     p_map held = maps_table[spare];
     maps_table[spare] = NULL;
-    map_load(temporary->c_str(), spare);
-    bool loads = written && maps_table[spare] != NULL;
+    bool loads = map_load(temporary->c_str(), spare) && written;
     map_delete(spare);
     maps_table[spare] = held;
     if (!loads) {

@@ -75,9 +75,9 @@ static void report_reader_problem(const char *text, uint64_t offset, int32_t x, 
 static void load_or_fail(const char *file, int32_t slot) {
     reading_file = file;
     map_file_problem_reporter = report_reader_problem;
-    map_load(file, slot);
+    bool loaded = map_load(file, slot);
     map_file_problem_reporter = NULL;
-    if (maps_table[slot] == NULL) {
+    if (!loaded) {
         tool_fail("cannot read the level file ", file);
     }
 }
@@ -400,8 +400,7 @@ static int command_build_default(const char *dir) {
     }
     // Read back as the game will: the file on disk is the one played.
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        map_load(files[slot].c_str(), slot);
-        if (maps_table[slot] == NULL) {
+        if (!map_load(files[slot].c_str(), slot)) {
             tool_fail("cannot write the level file ", files[slot].c_str());
         }
         map_delete(slot);
