@@ -31,19 +31,6 @@ static const maze_key maze_keys[] = {
     {SDLK_UNKNOWN, CMOTION_STANDING},
 };
 
-// The column and row change of each compass step.
-struct compass_step {
-    int32_t dx, dy;
-};
-static const compass_step compass_steps[] = {
-    {0, -1}, // CMOVE_GOING_NORTH
-    {1, 0},  // CMOVE_GOING_EAST
-    {0, 1},  // CMOVE_GOING_SOUTH
-    {-1, 0}, // CMOVE_GOING_WEST
-};
-static_assert(sizeof compass_steps / sizeof compass_steps[0] == CMOVE_GOING_WEST + 1,
-              "one step per compass movement");
-
 // A left click on the button of the door straight ahead starts the door
 // moving, or turns it back. The click box is where the view draws the
 // button.
@@ -114,11 +101,13 @@ static bool maze_apply(character_motion motion) {
             return false;
         }
         // A place read from a file may lie at the very ends of the 32-bit
-        // range; a step beyond it leaves every map, which refuses it.
+        // range: the step is taken in 64 bits, and one off the map (beyond
+        // that range too) leaves the party where it is, as move_character
+        // does.
         const compass_step &d = compass_steps[step];
         const int64_t new_x = (int64_t)position.x + d.dx;
         const int64_t new_y = (int64_t)position.y + d.dy;
-        if (new_x < INT32_MIN || new_x > INT32_MAX || new_y < INT32_MIN || new_y > INT32_MAX) {
+        if (!map_contains(team.map, new_x, new_y)) {
             return false;
         }
         return move_character((int32_t)new_x, (int32_t)new_y, motion);

@@ -492,8 +492,7 @@ void map_load_item_list(FILE *in, p_list *item_list) {
 // door rest: the map is damaged. Checked as each is read, so the message
 // and the reporter name the place.
 static bool start_is_sound(map_source *in, const map *level) {
-    if (level->initial_x < 0 || level->initial_x >= level->xsize || level->initial_y < 0 ||
-        level->initial_y >= level->ysize) {
+    if (!map_contains(level, level->initial_x, level->initial_y)) {
         reader_problemf(in, false,
                         "start square (%d,%d) lies outside the map (columns 0 to %d, rows 0 to "
                         "%d), map file is damaged",

@@ -54,6 +54,13 @@ static_assert(sizeof(coordinates) == 20, "the team file stores coordinates as 20
 
 extern const char *const directions_table[];
 
+// The column and row change of each compass step, indexed by
+// character_movement (and so by the facing that points the same way).
+struct compass_step {
+    int32_t dx, dy;
+};
+extern const compass_step compass_steps[CMOVE_GOING_WEST + 1];
+
 // The name of a compass facing; stops the program on any other value.
 const char *facing(character_facing direction);
 
@@ -270,6 +277,13 @@ extern const map_field map_character_fields[];
 constexpr int MAPS_COUNT = 2;
 extern p_map maps_table[MAPS_COUNT];
 
+// Whether (x, y) is a square of `level`; a NULL level has none. Taken in
+// 64 bits: a place read from a file may lie at the very ends of the 32-bit
+// range, and a step beyond it lies outside every map.
+inline bool map_contains(const map *level, int64_t x, int64_t y) {
+    return level != NULL && x >= 0 && x < level->xsize && y >= 0 && y < level->ysize;
+}
+
 // ----------------------------------------------------------- built-in maps
 
 extern map default_maps_table[MAPS_COUNT];
@@ -381,6 +395,17 @@ extern const movement movements_table[];
 bool movements_lookup(character_motion motion, character_facing facing, character_movement *result);
 
 // Tries to enter (new_x, new_y) of the party's map; true for a collision.
+// A square outside the map is no collision: the party stays where it is.
 bool move_character(int32_t new_x, int32_t new_y, character_motion motion);
+
+// What stops the party, for the game and the level tool alike: a magical
+// wall while it is enabled, a door up to half closed. Door stages are
+// compared unsigned, so a stage no door can take never blocks.
+inline bool map_wall_blocks(const map_wall *wall) {
+    return wall->enabled != 0;
+}
+inline bool map_door_blocks(const map_door *door) {
+    return (uint32_t)door->stage <= (uint32_t)DOOR_HALF_CLOSED;
+}
 
 #endif

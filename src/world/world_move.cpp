@@ -45,8 +45,7 @@ bool movements_lookup(character_motion motion, character_facing facing,
 static bool move_to_level(int32_t level, int32_t x, int32_t y, character_facing orientation,
                           character_facing facing, const char *what, int32_t new_x, int32_t new_y) {
     const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
-    if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
-        y >= destination->ysize) {
+    if (!map_contains(destination, x, y)) {
         errorf(MAZE_MODULE, "undefined %s destination in map %d at (%d,%d)", what,
                (int)team.map->level, (int)new_x, (int)new_y);
         return true;
@@ -75,8 +74,7 @@ static bool move_without_record(const char *what, int32_t new_x, int32_t new_y) 
 }
 
 bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
-    if (team.map == NULL || new_x < 0 || new_x >= team.map->xsize || new_y < 0 ||
-        new_y >= team.map->ysize) {
+    if (!map_contains(team.map, new_x, new_y)) {
         return false;
     }
     map_element tile;
@@ -93,13 +91,13 @@ bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
         if (element == NULL) {
             return move_without_record("magical wall", new_x, new_y);
         }
-        collision = ((const map_wall *)element)->enabled != 0;
+        collision = map_wall_blocks((const map_wall *)element);
         break;
     case MAP_DOOR:
         if (element == NULL) {
             return move_without_record("door", new_x, new_y);
         }
-        collision = (uint32_t)((const map_door *)element)->stage <= (uint32_t)DOOR_HALF_CLOSED;
+        collision = map_door_blocks((const map_door *)element);
         break;
     case MAP_STAIRS: {
         if (element == NULL) {

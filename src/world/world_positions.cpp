@@ -10,6 +10,13 @@ static_assert(CMOTION_GOING_FRONT == 1 && CMOTION_U_TURNING == 7,
 
 const char *const directions_table[] = {"NORTH", "EAST", "SOUTH", "WEST", NULL};
 
+const compass_step compass_steps[CMOVE_GOING_WEST + 1] = {
+    {0, -1}, // CMOVE_GOING_NORTH
+    {1, 0},  // CMOVE_GOING_EAST
+    {0, 1},  // CMOVE_GOING_SOUTH
+    {-1, 0}, // CMOVE_GOING_WEST
+};
+
 const char *facing(character_facing direction) {
     for (int i = 0; directions_table[i] != NULL; i++) {
         if (i == (int)direction) {

@@ -76,49 +76,38 @@ uint32_t team_character_index(p_team_character character_pointer) {
 // Members are not records yet: nothing to release.
 void team_delete_character(p_team_character *) {}
 
-void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element) {
+// A square of the party's map; outside it (or with no map) a wall.
+static void tile_at(int64_t x, int64_t y, map_element *tile, void **element) {
     const map *current = team.map;
-    if (current == NULL || x < 0 || x >= current->xsize || y < 0 || y >= current->ysize) {
+    if (!map_contains(current, x, y)) {
         *tile = MAP_WALL;
         *element = NULL;
         return;
     }
-    int32_t index = y * current->xsize + x;
+    int64_t index = y * current->xsize + x;
     *tile = current->tiles[index];
     *element = current->elements != NULL ? current->elements[index] : NULL;
 }
 
+void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element) {
+    tile_at(x, y, tile, element);
+}
+
 void map_get_tile_relative(int32_t front_switch, int32_t side_switch, map_element *tile,
                            void **element) {
-    // The party's place comes from level and team files and may lie at the
-    // very ends of the 32-bit range: the offset is added in 64 bits, and a
-    // square beyond the range lies outside every map.
+    // Ahead is the step of the party's facing, to the right the next one
+    // clockwise; a facing that is no compass facing looks at the party's
+    // own square. The party's place comes from level and team files and
+    // may lie at the very ends of the 32-bit range: the offset is added in
+    // 64 bits, and a square beyond the range lies outside every map.
     int64_t x = team.position.x;
     int64_t y = team.position.y;
-    switch (team.position.facing) {
-    case CFACING_NORTH:
-        x += front_switch;
-        y += side_switch;
-        break;
-    case CFACING_EAST:
-        x -= side_switch;
-        y += front_switch;
-        break;
-    case CFACING_SOUTH:
-        x -= front_switch;
-        y -= side_switch;
-        break;
-    case CFACING_WEST:
-        x += side_switch;
-        y -= front_switch;
-        break;
-    default:
-        break;
+    const uint32_t facing = (uint32_t)team.position.facing;
+    if (facing <= (uint32_t)CFACING_WEST) {
+        const compass_step &ahead = compass_steps[facing];
+        const compass_step &right = compass_steps[(facing + 1) & 3];
+        x += (int64_t)front_switch * right.dx - (int64_t)side_switch * ahead.dx;
+        y += (int64_t)front_switch * right.dy - (int64_t)side_switch * ahead.dy;
     }
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
-        *tile = MAP_WALL;
-        *element = NULL;
-        return;
-    }
-    map_get_tile((int32_t)x, (int32_t)y, tile, element);
+    tile_at(x, y, tile, element);
 }

@@ -93,7 +93,7 @@ std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y)
     }
     const level_text_places &places = slot_places[slot];
     int line = places.start_line, column = 1;
-    if (x >= 0 && x < level->xsize && y >= 0 && y < level->ysize) {
+    if (map_contains(level, x, y)) {
         size_t index = (size_t)y * (size_t)level->xsize + (size_t)x;
         if (places.record_line[index] != 0) {
             line = places.record_line[index];

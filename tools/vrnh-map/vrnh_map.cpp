@@ -253,7 +253,7 @@ static void check_destination(checker *state, int slot, int32_t x, int32_t y, co
                      what, (int)to_x, (int)to_y, (int)level);
             problem(state, slot, x, y, text);
         }
-    } else if (to_x < 0 || to_x >= destination->xsize || to_y < 0 || to_y >= destination->ysize) {
+    } else if (!map_contains(destination, to_x, to_y)) {
         snprintf(text, sizeof text,
                  "the destination of the %s, (%d, %d), lies outside level %d; expected a column "
                  "from 0 to %d and a row from 0 to %d",
