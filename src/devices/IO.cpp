@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cmdline.h"
+#include "gfx.h"
 #include "util.h"
 
 static const char *const IO_MODULE = "IO";
@@ -116,7 +117,7 @@ static void IO_event_state(Uint8 type, int state) {
 // Window pixels to logical units, rounding down: the one place where the
 // scale meets a position.
 static int32_t logical(int32_t pixels) {
-    const int64_t s = video_options.scale > 0 ? video_options.scale : 1;
+    const int64_t s = gfx_scale_factor();
     const int64_t p = pixels;
     return (int32_t)(p >= 0 ? p / s : (p - s + 1) / s);
 }

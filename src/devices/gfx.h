@@ -1,6 +1,6 @@
 // Graphics: the video mode and its surfaces, the pictures, the scaled blit,
-// screenshots, the composition of the screen on top, and the frame-rate
-// regulator. What is drawn belongs to the screens above.
+// screenshots and the frame-rate regulator. What is drawn belongs to the
+// screens above; the composition of the screen on top is compose.h.
 //
 // Everything is drawn at logical coordinates (video_options' width by
 // height) into the top-left corner of `screen`; gfx_flush enlarges that
@@ -21,7 +21,7 @@ struct display_set {
 };
 
 extern SDL_Surface *screen; // the window surface
-extern SDL_Surface *shadow; // as target of gfx_blit, asks for a present
+extern SDL_Surface *shadow; // of the window's size and format; nothing draws into it
 extern display_set display;
 extern bool first_time; // nothing composed since gfx_init: the next gfx_draw_screen composes
 
@@ -130,19 +130,6 @@ void gfx_show_picture(gfx_resources resource);
 // screenshot directory, "./saves".
 void gfx_save_screenshot();
 extern const char *const gfx_screenshot_dir;
-
-// ------------------------------------------------------------ composition
-
-// The traces of a repaint ("redrawed MENU") go to standard output as they
-// are, whatever the verbosity; flushed so that a reader of a pipe sees
-// each repaint at once.
-void gfx_trace(const char *line);
-
-// Composes and shows the screen on top when it asked for it (`redraw`) or
-// nothing was composed since the window came up: the frame cleared, the
-// screen table's drawing, the present. A handler the table does not let
-// be composed stops the program.
-void gfx_draw_screen();
 
 // ------------------------------------------------------ frame-rate regulator
 

@@ -1,5 +1,5 @@
-// The one drawing primitive: clipped copies onto the screen, and the
-// present that enlarges the logical corner in place and updates the window.
+// The one drawing primitive, clipped copies onto the screen, and the
+// enlargement of the logical corner in place that every present does.
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -95,23 +95,11 @@ void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_
     SDL_Rect src_rect = {(Sint16)src_x, (Sint16)src_y, (Uint16)src_w, (Uint16)src_h};
     SDL_Rect tgt_rect = {(Sint16)tgt_x, (Sint16)tgt_y, (Uint16)src_w, (Uint16)src_h};
 
-    bool presenting = source == screen && target == shadow;
-    if (!presenting) {
-        if (gfx_is_plain_copy(source, target)) {
-            gfx_plain_copy(source, &src_rect, target, &tgt_rect);
-        } else {
-            SDL_BlitSurface(source, &src_rect, target, &tgt_rect);
-        }
+    if (gfx_is_plain_copy(source, target)) {
+        gfx_plain_copy(source, &src_rect, target, &tgt_rect);
+    } else {
+        SDL_BlitSurface(source, &src_rect, target, &tgt_rect);
     }
-    if (target != shadow || gfx_window_destroyed()) {
-        return;
-    }
-
-    const int k = gfx_scale_factor();
-    if (k > 1) {
-        gfx_enlarge(screen, video_options.width, video_options.height, k);
-    }
-    SDL_UpdateRect(screen, tgt_x, tgt_y, k * tgt_rect.w, k * tgt_rect.h);
 }
 
 // One logical row `src` of n pixels widened k times into the window row

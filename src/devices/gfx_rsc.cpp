@@ -177,3 +177,9 @@ void gfx_load_palette(gfx_resources resource) {
     }
     SDL_SetColors(screen, palette->colors, 0, palette->ncolors);
 }
+
+void gfx_show_picture(gfx_resources resource) {
+    gfx_load_palette(resource);
+    gfx_blit(gfx_get_resource_buffer(resource), 0, 0, (uint32_t)gfx_get_resource_width(resource),
+             (uint32_t)gfx_get_resource_height(resource), screen, 0, 0);
+}

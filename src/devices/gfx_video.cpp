@@ -1,6 +1,7 @@
 // The video mode and the surfaces every picture passes through: the window
 // surface `screen`, which all drawing targets at logical coordinates, and
-// `shadow`, whose only role is to ask gfx_blit for a present.
+// `shadow`, a surface of the window's size in the display format made and
+// released with it; and the present.
 #include <cstdlib>
 #include <cstring>
 
@@ -40,8 +41,8 @@ void gfx_init() {
 
     gfx_list_modes();
 
-    const int window_w = v.width * v.scale;
-    const int window_h = v.height * v.scale;
+    const int window_w = v.width * gfx_scale_factor();
+    const int window_h = v.height * gfx_scale_factor();
     gfx_watch_window_begin();
     screen = SDL_SetVideoMode(window_w, window_h, v.depth, (Uint32)v.SDL_flags);
     if (screen == NULL) {
@@ -310,20 +311,29 @@ static int gfx_present_rects(int k, SDL_Rect *rects) {
     return count;
 }
 
+// The logical corner enlarged over the window surface and all of the
+// window updated.
+static void gfx_present_whole(int k) {
+    if (k > 1) {
+        gfx_enlarge(screen, video_options.width, video_options.height, k);
+    }
+    SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+
 void gfx_flush() {
     // Before the window exists (or after it is gone) there is nothing to show.
     if (screen == NULL || gfx_window_destroyed()) {
         return;
     }
-    const int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;
+    const int k = gfx_scale_factor();
     if (!gfx_present_comparable(k) || !gfx_present_compare()) {
-        gfx_blit(screen, 0, 0, 0, 0, shadow, 0, 0);
+        gfx_present_whole(k);
         return;
     }
     SDL_Rect rects[PRESENT_MAX_RECTS];
     const int count = gfx_present_rects(k, rects);
     if (count < 0) {
-        gfx_blit(screen, 0, 0, 0, 0, shadow, 0, 0);
+        gfx_present_whole(k);
         return;
     }
     gfx_enlarge(screen, video_options.width, video_options.height, k);
@@ -336,11 +346,11 @@ void gfx_flush_full() {
     if (screen == NULL || gfx_window_destroyed()) {
         return;
     }
-    const int k = video_options.scale >= 2 && video_options.scale <= 4 ? video_options.scale : 1;
+    const int k = gfx_scale_factor();
     if (gfx_present_comparable(k)) {
         gfx_present_compare();
     }
-    gfx_blit(screen, 0, 0, 0, 0, shadow, 0, 0);
+    gfx_present_whole(k);
 }
 
 void gfx_clear_window() {

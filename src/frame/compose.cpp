@@ -4,16 +4,11 @@
 #include <cstdio>
 
 #include "IO.h"
+#include "compose.h"
 #include "gfx.h"
 #include "stack.h"
 
 static const char *const VIDEO_MODULE = "video";
-
-void gfx_show_picture(gfx_resources resource) {
-    gfx_load_palette(resource);
-    gfx_blit(gfx_get_resource_buffer(resource), 0, 0, (uint32_t)gfx_get_resource_width(resource),
-             (uint32_t)gfx_get_resource_height(resource), screen, 0, 0);
-}
 
 void gfx_trace(const char *line) {
     fputs(line, stdout);

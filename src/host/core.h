@@ -11,7 +11,7 @@
 #include "IO.h"
 #include "cmdline.h"
 #include "stack.h"
-#include "timers.h"
+#include "stack_timers.h"
 #include "util.h"
 
 // --------------------------------------------------- start-up and shutdown

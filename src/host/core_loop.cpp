@@ -2,6 +2,7 @@
 // input state, runs the due timers, lets the screen on top react when
 // something new happened, draws, and sleeps to the frame rate.
 #include "IO.h"
+#include "compose.h"
 #include "core.h"
 #include "gfx.h"
 #include "wait.h"

@@ -5,7 +5,7 @@
 // everything and its exit ends the process.
 #include "stack.h"
 
-#include "timers.h"
+#include "stack_timers.h"
 
 game_handlers game_handler_stack[game_handler_stack_size];
 int game_handler_stack_pointer = 0;

@@ -2,7 +2,7 @@
 // whose period has run out fires once, through the game's action for its
 // type. They belong to the handler on top when they were registered and
 // go when it is popped.
-#include "timers.h"
+#include "stack_timers.h"
 
 #include <cstdlib>
 

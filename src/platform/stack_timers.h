@@ -2,8 +2,8 @@
 // whose period has run out fires once. A timer belongs to the handler on
 // top when it was registered and goes when that handler is popped. What a
 // firing does is the game's: it fills in the table of actions below.
-#ifndef VRNH_TIMERS_H
-#define VRNH_TIMERS_H
+#ifndef VRNH_STACK_TIMERS_H
+#define VRNH_STACK_TIMERS_H
 
 #include <cstdint>
 

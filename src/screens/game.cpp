@@ -1,5 +1,6 @@
 // The game session, between choosing to play in the menu and coming back
 // to it, and the inventory screen opened from the maze.
+#include "compose.h"
 #include "game.h"
 
 #include "IO.h"

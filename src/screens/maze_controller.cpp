@@ -5,7 +5,7 @@
 #include "IO.h"
 #include "maze.h"
 #include "stack.h"
-#include "timers.h"
+#include "stack_timers.h"
 
 static const char *const MAZE_MODULE = "game.maze";
 

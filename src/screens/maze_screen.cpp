@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "compose.h"
 #include "maze.h"
 
 static const char *const VIDEO_MODULE = "video";

@@ -1,5 +1,6 @@
 // The menu, the screen the program rests on between games, and the credits
 // shown once on the way out.
+#include "compose.h"
 #include "menu.h"
 
 #include "IO.h"
