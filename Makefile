@@ -138,10 +138,9 @@ golden: build
 	VRNH_UPDATE_GOLDEN=1 ./$(BUILD)/tests/vrnh_unit_tests --gtest_filter='Scenes/Golden.*'
 	@echo "approved images written to tests/golden/"
 
+# The tree through clang-format 14; the CTest test `format` checks it.
 format:
-	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-	    tests/fuzz/*.cpp tests/fuzz/*.h \
-	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp bench/*.h)
+	cmake -DFIX=ON -P cmake/format.cmake
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz

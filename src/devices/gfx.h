@@ -126,6 +126,9 @@ void gfx_enlarge(SDL_Surface *surface, int width, int height, int k);
 // whole picture blitted at (0, 0). Not flushed.
 void gfx_show_picture(gfx_resources resource);
 
+// The number of a screenshot's name, as it is formatted ("%lu").
+typedef unsigned long ulong;
+
 // The window as it is, to the first free "screenshotN.bmp" of the
 // screenshot directory, "./saves".
 void gfx_save_screenshot();

@@ -13,8 +13,7 @@ void gfx_save_screenshot() {
     // file we may not write is neither overwritten nor a dead end.
     char filename[UTIL_TEXT_SIZE];
     for (uint32_t i = 0;;) {
-        snprintf(filename, sizeof filename, "%s/screenshot%lu.bmp", gfx_screenshot_dir,
-                 (unsigned long)i);
+        snprintf(filename, sizeof filename, "%s/screenshot%lu.bmp", gfx_screenshot_dir, (ulong)i);
         if (!util_path_taken(filename)) {
             break;
         }

@@ -96,7 +96,7 @@ void inventory_event_handler(const IO_input *IO_event) {
     }
 }
 
-void inventory_display() {
+void gfx_inventory_display() {
     gfx_trace("redrawed INVENTORY\n");
 }
 

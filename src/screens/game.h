@@ -17,6 +17,6 @@ void inventory_init();
 void inventory_reset();
 
 // The inventory's drawing: for now only its trace.
-void inventory_display();
+void gfx_inventory_display();
 
 #endif

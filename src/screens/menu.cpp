@@ -62,7 +62,7 @@ void menu_event_handler(const IO_input *IO_event) {
     }
 }
 
-void menu_display() {
+void gfx_menu_display() {
     gfx_show_picture(RSC_MENU);
     gfx_trace("redrawed MENU\n");
 }

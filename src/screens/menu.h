@@ -15,7 +15,7 @@ constexpr int MENU_PLAY_BOX_H = 13;
 
 void menu_event_handler(const IO_input *IO_event);
 // The menu picture.
-void menu_display();
+void gfx_menu_display();
 void menu_enter_the_game();
 void menu_init();
 void menu_reset();

@@ -164,7 +164,7 @@ static p_cell list_new_cell(void *content) {
     return thecell;
 }
 
-void list_insert(p_list thelist, void *content) {
+void list_insert(p_list thelist, ptr content) {
     if (thelist == NULL) {
         fatal(LIST_MODULE, "attempting to insert to a NULL p_list");
     }
@@ -193,7 +193,7 @@ static void list_link_tail(p_list thelist, p_cell thecell) {
     thelist->size++;
 }
 
-void list_push(p_list thelist, void *content) {
+void list_push(p_list thelist, ptr content) {
     if (thelist == NULL) {
         fatal(LIST_MODULE, "attempting to push to a NULL p_list");
     }
@@ -203,7 +203,7 @@ void list_push(p_list thelist, void *content) {
     list_link_tail(thelist, list_new_cell(content));
 }
 
-void list_push_cell(p_list thelist, p_cell thecell, void *content) {
+void list_push_cell(p_list thelist, p_cell thecell, ptr content) {
     if (thelist == NULL) {
         fatal(LIST_MODULE, "attempting to push to a NULL p_list");
     }
@@ -260,7 +260,7 @@ void list_remove_cell(p_list thelist, p_cell thecell) {
     list_unlink(thelist, thecell);
 }
 
-void list_remove(p_list thelist, void *content) {
+void list_remove(p_list thelist, ptr content) {
     if (thelist == NULL) {
         fatal(LIST_MODULE, "attempting to remove from a NULL p_list");
     }
@@ -323,7 +323,7 @@ void list_tests() {
 
 // ----------------------------------------------------------------- helpers
 
-void *xfree(void *holder) {
+ptr xfree(ptr holder) {
     if (holder != NULL) {
         // The holder is an object pointer of any type; all share the
         // representation of void *, read and written here byte-wise so
@@ -337,7 +337,7 @@ void *xfree(void *holder) {
     return NULL;
 }
 
-char *util_strdup(const char *text) {
+str util_strdup(const char *text) {
     if (text == NULL) {
         return NULL;
     }

@@ -8,6 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 
+// ------------------------------------------------------------- basic names
+//
+// An owned text, an untyped pointer and an unsigned 32-bit count, as the
+// code writes them (uint is the C library's own where it has one).
+typedef char *str;
+typedef void *ptr;
+typedef unsigned int uint;
+static_assert(sizeof(uint) == 4, "counts are 32 bits wide");
+
 // Size of every text buffer a message with values is formatted into.
 constexpr size_t UTIL_TEXT_SIZE = 8192;
 
@@ -63,27 +72,27 @@ void util_teardown_run();
 
 struct cell {
     cell *previous; // NULL at the head
-    void *content;  // a malloc'ed block owned by the list; never NULL while linked
+    ptr content;    // a malloc'ed block owned by the list; never NULL while linked
     cell *next;     // NULL at the tail
 };
 typedef cell *p_cell;
 
 struct list {
     cell *head;
-    uint32_t size;
+    uint size;
     cell *tail;
 };
 typedef list *p_list;
 
 void list_init(p_list thelist);
-void list_insert(p_list thelist, void *content);
-void list_push(p_list thelist, void *content);
+void list_insert(p_list thelist, ptr content);
+void list_push(p_list thelist, ptr content);
 // list_push with a cell the caller provides (from a pool of its own);
 // a NULL cell stops the program as a failed allocation does.
-void list_push_cell(p_list thelist, p_cell thecell, void *content);
+void list_push_cell(p_list thelist, p_cell thecell, ptr content);
 void list_pop(p_list thelist);
 void list_remove_cell(p_list thelist, p_cell thecell);
-void list_remove(p_list thelist, void *content);
+void list_remove(p_list thelist, ptr content);
 void list_clear(p_list thelist);
 void list_tests();
 
@@ -92,10 +101,10 @@ void list_tests();
 // Frees the block a pointer variable holds and sets the variable to NULL.
 // `holder` is the address of that variable (any object pointer type);
 // xfree(NULL) does nothing. Always returns NULL.
-void *xfree(void *holder);
+ptr xfree(ptr holder);
 
 // A malloc'ed copy of `text`; NULL in, NULL out, NULL when out of memory.
-char *util_strdup(const char *text);
+str util_strdup(const char *text);
 
 // True when the file can be opened for reading and writing ("r+b"):
 // a read-only file counts as absent.

@@ -11,12 +11,15 @@
 
 // --------------------------------------------------------- map file format
 
+// An open file of the C library, as the readers and writers take it.
+typedef FILE *fileHandle;
+
 // The 32-bit little-endian values of level and team files. Each value not
 // written or read in full logs "write error" (module "game.map") and gives
 // false; an unread value reads as 0. (The level reader itself reports a
 // file that falls short once and reads nothing after it.)
-bool map_file_write_value(FILE *out, uint32_t value);
-bool map_file_read_value(FILE *in, uint32_t *value);
+bool map_file_write_value(fileHandle out, uint32_t value);
+bool map_file_read_value(fileHandle in, uint32_t *value);
 // The value of four bytes of a file, the lowest first.
 inline uint32_t map_file_value_of(const unsigned char bytes[4]) {
     return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 |
@@ -47,25 +50,25 @@ bool map_save_written(const char *datafile, int32_t map_index);
 // leaves the slot empty, with the reason logged.
 bool map_load(const char *datafile, int32_t map_index);
 
-void map_save_element(FILE *out, map_element type, const void *data);
-void map_save_element_list(FILE *out, map_element type, const list *element_list);
-void map_save_character(FILE *out, const map_character *data);
-void map_save_character_list(FILE *out, const list *character_list);
-void map_save_item(FILE *out, const map_item *data);
-void map_save_item_list(FILE *out, const list *item_list);
+void map_save_element(fileHandle out, map_element type, const void *data);
+void map_save_element_list(fileHandle out, map_element type, const list *element_list);
+void map_save_character(fileHandle out, const map_character *data);
+void map_save_character_list(fileHandle out, const list *character_list);
+void map_save_item(fileHandle out, const map_item *data);
+void map_save_item_list(fileHandle out, const list *item_list);
 
-void map_load_element(FILE *in, map_element type, void **data);
-void map_load_element_list(FILE *in, map_element type, p_list *element_list);
-void map_load_character(FILE *in, p_map_character *data);
-void map_load_character_list(FILE *in, p_list *character_list);
-void map_load_item(FILE *in, p_map_item *data);
-void map_load_item_list(FILE *in, p_list *item_list);
+void map_load_element(fileHandle in, map_element type, ptr *data);
+void map_load_element_list(fileHandle in, map_element type, p_list *element_list);
+void map_load_character(fileHandle in, p_map_character *data);
+void map_load_character_list(fileHandle in, p_list *character_list);
+void map_load_item(fileHandle in, p_map_item *data);
+void map_load_item_list(fileHandle in, p_list *item_list);
 
 // --------------------------------------------------------------- team file
 
 void team_save(const char *datafile);
 void team_load(const char *datafile);
-void team_save_character(FILE *out, p_team_character data);
-void team_load_character(FILE *in, p_team_character *data);
+void team_save_character(fileHandle out, p_team_character data);
+void team_load_character(fileHandle in, p_team_character *data);
 
 #endif

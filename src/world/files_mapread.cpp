@@ -29,7 +29,7 @@ map_file_problem_hook map_file_problem_reporter = NULL;
 // call to the system per window. The public readers read the caller's
 // stream itself, which stays where the parser left it.
 struct map_source {
-    FILE *file;
+    fileHandle file;
     uint64_t size;
     uint64_t at;
     uint64_t value_at; // where the value being read began
@@ -47,7 +47,7 @@ struct map_source {
 
 // A stream positioned anywhere; for anything but a regular file nothing is
 // left to read, which map_load refuses anyway.
-static map_source stream_source(FILE *in) {
+static map_source stream_source(fileHandle in) {
     map_source source = {in, 0, 0, 0, false, 0, -1, NULL, 0, 0, 0, NULL};
     struct stat status;
     off_t position = ftello(in);
@@ -458,32 +458,32 @@ static bool read_grid(map_source *in, p_map level) {
 
 // The public readers: the same parser on the stream, which stays where
 // the parser left it.
-void map_load_element(FILE *in, map_element type, void **data) {
+void map_load_element(fileHandle in, map_element type, ptr *data) {
     map_source source = stream_source(in);
     load_element(&source, type, data);
 }
 
-void map_load_element_list(FILE *in, map_element type, p_list *element_list) {
+void map_load_element_list(fileHandle in, map_element type, p_list *element_list) {
     map_source source = stream_source(in);
     load_element_list(&source, type, element_list);
 }
 
-void map_load_character(FILE *in, p_map_character *data) {
+void map_load_character(fileHandle in, p_map_character *data) {
     map_source source = stream_source(in);
     load_character(&source, data);
 }
 
-void map_load_character_list(FILE *in, p_list *character_list) {
+void map_load_character_list(fileHandle in, p_list *character_list) {
     map_source source = stream_source(in);
     load_character_list(&source, character_list);
 }
 
-void map_load_item(FILE *in, p_map_item *data) {
+void map_load_item(fileHandle in, p_map_item *data) {
     map_source source = stream_source(in);
     load_item(&source, data);
 }
 
-void map_load_item_list(FILE *in, p_list *item_list) {
+void map_load_item_list(fileHandle in, p_list *item_list) {
     map_source source = stream_source(in);
     load_item_list(&source, item_list);
 }
@@ -588,7 +588,7 @@ bool map_load(const char *datafile, int32_t map_index) {
     map_delete(map_index);
     const char *shown = datafile != NULL ? datafile : "(null)";
     bool not_regular = false;
-    FILE *in = util_open_regular(datafile, &not_regular);
+    fileHandle in = util_open_regular(datafile, &not_regular);
     if (in == NULL) {
         errorf(MAP_MODULE, "cannot load map from file %s%s", shown,
                not_regular ? ": not a regular file" : "");

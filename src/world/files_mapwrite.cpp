@@ -6,7 +6,7 @@
 
 static const char *const MAP_MODULE = "game.map";
 
-static void write_text(FILE *out, const char *text) {
+static void write_text(fileHandle out, const char *text) {
     size_t length = text != NULL ? strlen(text) : 0;
     map_file_write_value(out, (uint32_t)length);
     if (length > 0 && fwrite(text, 1, length, out) != length) {
@@ -15,10 +15,10 @@ static void write_text(FILE *out, const char *text) {
 }
 
 // One of the three list writers: the count, then every entry there is.
-typedef void (*entry_writer)(FILE *out, map_element type, const void *entry);
+typedef void (*entry_writer)(fileHandle out, map_element type, const void *entry);
 
-static void write_list(FILE *out, map_element type, const list *thelist, entry_writer write_entry,
-                       const char *mismatch) {
+static void write_list(fileHandle out, map_element type, const list *thelist,
+                       entry_writer write_entry, const char *mismatch) {
     map_file_write_value(out, thelist != NULL ? thelist->size : 0);
     if (thelist == NULL) {
         return;
@@ -35,15 +35,15 @@ static void write_list(FILE *out, map_element type, const list *thelist, entry_w
     }
 }
 
-static void write_item_entry(FILE *out, map_element, const void *entry) {
+static void write_item_entry(fileHandle out, map_element, const void *entry) {
     map_save_item(out, (const map_item *)entry);
 }
 
-static void write_character_entry(FILE *out, map_element, const void *entry) {
+static void write_character_entry(fileHandle out, map_element, const void *entry) {
     map_save_character(out, (const map_character *)entry);
 }
 
-void map_save_element(FILE *out, map_element type, const void *data) {
+void map_save_element(fileHandle out, map_element type, const void *data) {
     if (data == NULL) {
         error(MAP_MODULE, "attempting to save a NULL element structure");
         return;
@@ -73,13 +73,13 @@ void map_save_element(FILE *out, map_element type, const void *data) {
     }
 }
 
-void map_save_element_list(FILE *out, map_element type, const list *element_list) {
+void map_save_element_list(fileHandle out, map_element type, const list *element_list) {
     write_list(out, type, element_list, map_save_element,
                "list size doesn't match the number of elements saved");
 }
 
 // The values and texts of a record without lists, field by field.
-static void write_fields(FILE *out, const void *data, const map_field *fields) {
+static void write_fields(fileHandle out, const void *data, const map_field *fields) {
     const unsigned char *record = (const unsigned char *)data;
     for (const map_field *field = fields; field->kind != MAP_FIELD_END; field++) {
         const void *at = record + field->offset;
@@ -95,7 +95,7 @@ static void write_fields(FILE *out, const void *data, const map_field *fields) {
     }
 }
 
-void map_save_character(FILE *out, const map_character *data) {
+void map_save_character(fileHandle out, const map_character *data) {
     if (data == NULL) {
         error(MAP_MODULE, "attempting to save a NULL character structure");
         return;
@@ -103,12 +103,12 @@ void map_save_character(FILE *out, const map_character *data) {
     write_fields(out, data, map_character_fields);
 }
 
-void map_save_character_list(FILE *out, const list *character_list) {
+void map_save_character_list(fileHandle out, const list *character_list) {
     write_list(out, MAP_GROUND, character_list, write_character_entry,
                "list size doesn't match the number of characters saved");
 }
 
-void map_save_item(FILE *out, const map_item *data) {
+void map_save_item(fileHandle out, const map_item *data) {
     if (data == NULL) {
         error(MAP_MODULE, "attempting to save a NULL item structure");
         return;
@@ -116,7 +116,7 @@ void map_save_item(FILE *out, const map_item *data) {
     write_fields(out, data, map_item_fields);
 }
 
-void map_save_item_list(FILE *out, const list *item_list) {
+void map_save_item_list(fileHandle out, const list *item_list) {
     write_list(out, MAP_GROUND, item_list, write_item_entry,
                "list size doesn't match the number of items saved");
 }
@@ -135,7 +135,7 @@ bool map_save_written(const char *datafile, int32_t map_index) {
     if (!map_file_create(&written, datafile, MAP_MODULE, "map")) {
         return false;
     }
-    FILE *out = written.file;
+    fileHandle out = written.file;
     write_text(out, level->name);
     map_file_write_value(out, (uint32_t)level->level);
     map_file_write_value(out, (uint32_t)level->xsize);

@@ -9,8 +9,8 @@ static const char *const TEAM_MODULE = "game.team";
 static const uint32_t TEAM_NO_MAP = 0xFFFFFFFF;
 
 // Members are not records yet: their hooks add nothing to the file.
-void team_save_character(FILE *, p_team_character) {}
-void team_load_character(FILE *, p_team_character *) {}
+void team_save_character(fileHandle, p_team_character) {}
+void team_load_character(fileHandle, p_team_character *) {}
 
 static uint32_t team_map_slot() {
     for (uint32_t slot = 0; team.map != NULL && slot < MAPS_COUNT; slot++) {
@@ -27,7 +27,7 @@ void team_save(const char *datafile) {
     if (!map_file_create(&written, datafile, TEAM_MODULE, "team")) {
         return;
     }
-    FILE *out = written.file;
+    fileHandle out = written.file;
     team_save_character(out, team.red);
     team_save_character(out, team.yellow);
     team_save_character(out, team.green);
@@ -56,7 +56,7 @@ void team_save(const char *datafile) {
 void team_load(const char *datafile) {
     info(TEAM_MODULE, "loading team..");
     bool not_regular = false;
-    FILE *in = util_open_regular(datafile, &not_regular);
+    fileHandle in = util_open_regular(datafile, &not_regular);
     if (in == NULL) {
         errorf(TEAM_MODULE, "cannot load team from file %s%s",
                datafile != NULL ? datafile : "(null)", not_regular ? ": not a regular file" : "");

@@ -6,7 +6,7 @@
 
 static const char *const MAP_MODULE = "game.map";
 
-bool map_file_write_value(FILE *out, uint32_t value) {
+bool map_file_write_value(fileHandle out, uint32_t value) {
     const unsigned char bytes[4] = {
         (unsigned char)(value & 0xFF), (unsigned char)(value >> 8 & 0xFF),
         (unsigned char)(value >> 16 & 0xFF), (unsigned char)(value >> 24 & 0xFF)};
@@ -17,7 +17,7 @@ bool map_file_write_value(FILE *out, uint32_t value) {
     return true;
 }
 
-bool map_file_read_value(FILE *in, uint32_t *value) {
+bool map_file_read_value(fileHandle in, uint32_t *value) {
     *value = 0;
     unsigned char bytes[4];
     if (fread(bytes, 1, sizeof bytes, in) != sizeof bytes) {

@@ -139,7 +139,7 @@ enum door_motion : int32_t {
 struct map_item {
     uint32_t UID;
     gfx_item type;
-    char *name; // owned
+    str name; // owned
     int32_t weight;
     p_list items; // of map_item, owned; not part of the level file
 };
@@ -148,7 +148,7 @@ typedef map_item *p_map_item;
 struct map_character {
     uint32_t UID;
     gfx_item type;
-    char *name;   // owned
+    str name;     // owned
     p_list items; // of map_item, owned; not part of the level file
 };
 typedef map_character *p_map_character;
@@ -225,7 +225,7 @@ typedef map_button *p_map_button;
 struct map_pool;
 
 struct map {
-    char *name; // owned
+    str name; // owned
     int32_t level;
     int32_t xsize;
     int32_t ysize;
@@ -233,7 +233,7 @@ struct map {
     int32_t initial_y;
     character_facing initial_facing;
     map_element *tiles; // xsize * ysize kinds, index y * xsize + x; owned
-    void **elements;    // parallel to tiles, record type given by the kind; owned
+    ptr *elements;      // parallel to tiles, record type given by the kind; owned
     p_list characters;  // of map_character; owned
     // Where a level read from a file (map_load) has its records, lists,
     // cells and texts; NULL for a level built in memory. Owned.
@@ -341,7 +341,7 @@ inline void *map_pool_alloc(map_pool *pool, size_t size) {
 void map_pool_free(map_pool **pool);
 
 void map_delete(int32_t map_index);
-void map_delete_element(map_element type, void **data);
+void map_delete_element(map_element type, ptr *data);
 void map_delete_element_list(map_element type, p_list *element_list);
 void map_delete_character(p_map_character *data);
 void map_delete_character_list(p_list *character_list);
@@ -351,7 +351,7 @@ void map_delete_item_list(p_list *item_list);
 // --------------------------------------------------- party and tile lookup
 
 struct team_character {
-    char *name;
+    str name;
 };
 typedef team_character *p_team_character;
 

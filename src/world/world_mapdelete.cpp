@@ -43,7 +43,7 @@ void map_delete(int32_t map_index) {
     xfree(&maps_table[map_index]);
 }
 
-void map_delete_element(map_element type, void **data) {
+void map_delete_element(map_element type, ptr *data) {
     if (data == NULL) {
         error(MAP_MODULE, "attempting to delete a NULL element pointer");
         return;
