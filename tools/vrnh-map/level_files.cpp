@@ -80,10 +80,6 @@ void level_forget_places(int32_t slot) {
     slot_text[slot] = false;
 }
 
-bool level_slot_is_text(int32_t slot) {
-    return slot_text[slot];
-}
-
 std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y) {
     char text[UTIL_TEXT_SIZE];
     const map *level = maps_table[slot];
