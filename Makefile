@@ -21,7 +21,7 @@ WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
 .PHONY: all setup setup-play build run install uninstall test unit-tests asan-tests \
-        sdl12-compat-tests oldest-gcc bench assets golden fuzz format clean
+        sdl12-compat-tests oldest-gcc bench assets golden replays fuzz format clean
 
 all: build
 
@@ -114,11 +114,21 @@ asan-tests: setup
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -L '^(unit|tool)$$'
 
-# The level, team and level text readers under libFuzzer with address and
-# undefined-behaviour sanitizers (clang, build-fuzz/); fails on any crash,
-# leak, hang or oversized allocation.
+# The level, team, level text and recording readers under libFuzzer with
+# address and undefined-behaviour sanitizers (clang, build-fuzz/); fails on
+# any crash, leak, hang or oversized allocation.
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) VRNH_WERROR=$(WERROR) sh scripts/fuzz
+
+# The recorded games of tests/replays/, played anew in a window (on a
+# private Xvfb, keys through XTest) and recorded, each checked by a replay
+# first: after a change that rightly changes what a game does (`make
+# replays GAMES="walk doors"` for some of them). Like the tests, run it
+# where no other copy of the game runs.
+replays: build
+	python3 tests/e2e/recorded_games.py --binary $(BUILD)/vrnh \
+	    --wm-delete $(BUILD)/tests/wm_delete --x-capture $(BUILD)/tests/x_capture \
+	    --x-keys $(BUILD)/tests/x_keys --source . record $(GAMES)
 
 # Every speed budget in one run, next to its floor or peer, with verdicts:
 # the microbenchmarks in a window on a private Xvfb, then start-up and

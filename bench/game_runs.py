@@ -230,11 +230,40 @@ class MazeGame:
             self.game.kill()
 
 
-def key_latencies(x11, maze, rate, samples, rng=random):
+# The keypad's keys, SDL 1.2's numbers of keypad 0 to 9.
+KEYPAD_KEYS = range(256, 266)
+
+
+def recorded_key_moments(path):
+    """The moments of a recorded game's keypad keys (a recording of
+    tests/replays/, VRNH_RECORD): for each press in turn, the seconds since
+    the press before it and how long it was held."""
+    pressed, presses = {}, []
+    with open(path, encoding="ascii", errors="replace") as f:
+        for line in f:
+            words = line.split()
+            ticks = [int(word[1:]) for word in words if word.startswith("@")]
+            if words[:1] not in (["key-down"], ["key-up"]) or not ticks or \
+                    int(words[1]) not in KEYPAD_KEYS:
+                continue
+            key = int(words[1])
+            if words[0] == "key-down":
+                pressed[key] = ticks[0]
+            elif key in pressed:
+                at = pressed.pop(key)
+                presses.append((at, ticks[0] - at))
+    presses.sort()
+    harness.check(presses, "%s holds no keypad key" % path)
+    return [((at - (presses[i - 1][0] if i else at)) / 1000.0, hold / 1000.0)
+            for i, (at, hold) in enumerate(presses)]
+
+
+def key_latencies(x11, maze, rate, samples, rng=random, moments=None):
     """Latencies from a key sent through the X server to its frame on the
     screen's pixels (the view turned), `samples` keys each pressed at a
-    random moment of the game's pass (drawn from `rng`); the times of the
-    pixel reads; the keys that never brought their frame."""
+    random moment of the game's pass (drawn from `rng`, or where the
+    recorded `moments` fall in it); the times of the pixel reads; the keys
+    that never brought their frame."""
     dark = [x11.pixels(*box) for _, box in maze.keys]
     period = 1.0 / rate
     latencies, reads, missed = [], [], 0
@@ -242,8 +271,9 @@ def key_latencies(x11, maze, rate, samples, rng=random):
     for sample in range(samples):
         key, arrow = maze.keys[sample % len(maze.keys)]
         before = x11.pixels(*maze.view)
-        time.sleep(max(0.0, released + KEY_GAP - time.perf_counter()) +
-                   rng.uniform(0, period))
+        phase = (moments[sample % len(moments)][0] % period if moments
+                 else rng.uniform(0, period))
+        time.sleep(max(0.0, released + KEY_GAP - time.perf_counter()) + phase)
         pressed = time.perf_counter()
         x11.key(key, True)
         shown_after = None
@@ -268,11 +298,11 @@ def key_latencies(x11, maze, rate, samples, rng=random):
     return latencies, reads, missed
 
 
-def key_to_frame(x11, binary, workdir, display, rate, samples):
+def key_to_frame(x11, binary, workdir, display, rate, samples, moments=None):
     """key_latencies on the real game at `rate` passes per second."""
     maze = MazeGame(x11, binary, workdir, display, rate)
     try:
-        return key_latencies(x11, maze, rate, samples)
+        return key_latencies(x11, maze, rate, samples, moments=moments)
     finally:
         maze.close()
 
@@ -281,23 +311,29 @@ def sleep_until(moment):
     time.sleep(max(0.0, moment - time.monotonic()))
 
 
-def walk_cpu(x11, maze, server_pid, count, cadence=0.05, hold=0.025):
+def walk_cpu(x11, maze, server_pid, count, cadence=0.05, hold=0.025, moments=None):
     """CPU seconds of the game and the X server together while the party
     turns `count` times, left and right in turn, a key every `cadence`
-    seconds held `hold`; the frames the game showed meanwhile and the
-    seconds it took."""
+    seconds held `hold` (or, given recorded `moments`, after their gaps and
+    held their holds, no two closer than KEY_GAP); the frames the game
+    showed meanwhile and the seconds it took."""
     game = maze.game
     mark = game.mark()
+    schedule, at = [], 0.0
+    for i in range(count):
+        gap, held = moments[i % len(moments)] if moments else (cadence, hold)
+        at += max(gap, KEY_GAP) if i and moments else (cadence if i else 0.0)
+        schedule.append((at, min(held, 1.0)))
     start_cpu = cpu_ns(game.pid) + cpu_ns(server_pid)
     start = time.monotonic()
-    for i in range(count):
+    for i, (at, held) in enumerate(schedule):
         key = maze.keys[i % len(maze.keys)][0]
-        sleep_until(start + i * cadence)
+        sleep_until(start + at)
         x11.key(key, True)
-        sleep_until(start + i * cadence + hold)
+        sleep_until(start + at + held)
         x11.key(key, False)
     # The last arrow goes dark meanwhile.
-    sleep_until(start + count * cadence)
+    sleep_until(start + schedule[-1][0] + max(cadence, schedule[-1][1] + KEY_GAP))
     cpu = (cpu_ns(game.pid) + cpu_ns(server_pid) - start_cpu) / 1e9
     seconds = time.monotonic() - start
     time.sleep(0.05)
@@ -408,7 +444,8 @@ def sdl_libraries(peer_binary, workdir, display, build_dir, smoke):
     return libraries
 
 
-def library_rounds(x11, binaries, workdir, xvfb, libraries, rounds, keys, samples):
+def library_rounds(x11, binaries, workdir, xvfb, libraries, rounds, keys, samples,
+                   moments=None):
     """Each round plays the game on every library in turn (the order
     swapped from round to round, so that neither always runs after the
     other): the party walks while the game's and the X server's CPU is
@@ -420,11 +457,12 @@ def library_rounds(x11, binaries, workdir, xvfb, libraries, rounds, keys, sample
         for library in (libraries if number % 2 == 0 else libraries[::-1]):
             maze = MazeGame(x11, game_binary, workdir, xvfb.display, 200, library.overlay)
             try:
-                cpu, frames, seconds = walk_cpu(x11, maze, xvfb.process.pid, keys)
+                cpu, frames, seconds = walk_cpu(x11, maze, xvfb.process.pid, keys,
+                                                moments=moments)
                 # The same moments for every library of the round: their
                 # difference is the libraries', less that of the draws.
                 latencies, reads, missed = key_latencies(x11, maze, 200, samples,
-                                                         random.Random(number))
+                                                         random.Random(number), moments)
                 peak = resident_peak_mb(maze.game.pid)
             finally:
                 maze.close()

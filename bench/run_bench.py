@@ -46,7 +46,8 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "bench"))
 import harness  # noqa: E402  (the end-to-end tests' Xvfb, scratch data and game runner)
 import xwindow  # noqa: E402
-from game_runs import idle_cpu, key_to_frame, library_rounds, sdl_libraries, spread, startup  # noqa: E402
+from game_runs import (idle_cpu, key_to_frame, library_rounds, recorded_key_moments,  # noqa: E402
+                       sdl_libraries, spread, startup)
 
 
 def run_microbenchmarks(binary, workdir, display, smoke):
@@ -184,7 +185,13 @@ def main():
     parser.add_argument("--build-dir", default=os.path.join(SOURCE_DIR, "build"))
     parser.add_argument("--smoke", action="store_true",
                         help="each measurement briefly; no verdicts")
+    parser.add_argument("--keys-from", metavar="RECORDING",
+                        help="the key to frame and walking rows press their keys at the moments "
+                             "the game took the keypad keys of a recorded game (tests/replays/; "
+                             "quick_taps.rec for quick taps), the same every run, in place of "
+                             "drawn ones")
     args = parser.parse_args()
+    moments = recorded_key_moments(args.keys_from) if args.keys_from else None
     args.build_dir = os.path.abspath(args.build_dir)
     game_binary = os.path.join(args.build_dir, "vrnh")
     bench_binary = os.path.join(args.build_dir, "bench", "vrnh_bench")
@@ -207,14 +214,15 @@ def main():
             game_start, peer_start, delays = startup(x11, game_binary, peer_binary, workdir.path,
                                                      xvfb.display, startup_runs)
             print("key to frame at 20/s, %d keys through XTest" % key_samples, flush=True)
-            keys_20 = key_to_frame(x11, game_binary, workdir.path, xvfb.display, 20, key_samples)
+            keys_20 = key_to_frame(x11, game_binary, workdir.path, xvfb.display, 20, key_samples,
+                                   moments)
             libraries = sdl_libraries(peer_binaries[1], workdir.path, xvfb.display,
                                       args.build_dir, args.smoke)
             print("%d rounds on %s: walking %d keys at 200/s, %d keys timed, the present peer" % (
                 rounds, ", ".join(library.name() for library in libraries), walk_keys,
                 round_samples), flush=True)
             library_rounds(x11, (game_binary, peer_binaries[1]), workdir.path, xvfb, libraries,
-                           rounds, walk_keys, round_samples)
+                           rounds, walk_keys, round_samples, moments)
         finally:
             x11.close()
         level_runs = 1 if args.smoke else 5

@@ -1,9 +1,9 @@
 # Short real sessions under valgrind's memcheck, failing on any error or
 # definite leak it reports: the game itself up to the menu and closed
 # (with and without the intro) and stopped by a missing picture, and the
-# library in a long scripted session (the soak), the session tests and
-# the level and team files, damaged ones among them, through the unit
-# tests. tests/valgrind.supp holds only the system libraries' reports.
+# library in a long scripted session (the soak), the session tests, the
+# level and team files and the recordings, damaged ones among them, and a
+# game recorded and replayed, through the unit tests. tests/valgrind.supp holds only the system libraries' reports.
 find_program(VALGRIND valgrind)
 if(NOT VALGRIND)
   message(STATUS "valgrind not found: no memcheck tests")
@@ -29,7 +29,7 @@ add_test(NAME memcheck_soak_and_files
          COMMAND ${VALGRIND} --error-exitcode=99 --leak-check=full --show-leak-kinds=definite
                  --errors-for-leak-kinds=definite --suppressions=${VRNH_VALGRIND_SUPPRESSIONS}
                  $<TARGET_FILE:vrnh_unit_tests>
-                 "--gtest_filter=Soak.*:Game.*:MapFile.*:TeamFile.*:-MapFile.SavingAnEmptySlot*")
+                 "--gtest_filter=Soak.*:Game.*:MapFile.*:TeamFile.*:RecordingFile.*:Replay.AReplayTakes*:Replay.AStopSignal*:-MapFile.SavingAnEmptySlot*")
 set_tests_properties(memcheck_soak_and_files PROPERTIES
   LABELS valgrind
   TIMEOUT 120

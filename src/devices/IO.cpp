@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
+#include "IO_replay.h"
 #include "cmdline.h"
+#include "core_clock.h"
 #include "gfx.h"
 #include "util.h"
 
@@ -133,7 +135,7 @@ static void input_at(IO_input *input, int32_t x, int32_t y) {
 static void input_of(const SDL_Event &event, IO_input *input) {
     *input = IO_input{};
     input->type = event.type;
-    input->ticks = SDL_GetTicks();
+    input->ticks = clock_ticks();
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -161,7 +163,7 @@ static void input_of(const SDL_Event &event, IO_input *input) {
 
 bool IO_input_take(IO_input *input) {
     SDL_Event event;
-    if (!SDL_PollEvent(&event)) {
+    if (!IO_source_event(&event, false)) {
         return false;
     }
     input_of(event, input);
@@ -169,9 +171,8 @@ bool IO_input_take(IO_input *input) {
 }
 
 bool IO_input_take_window(IO_input *input) {
-    SDL_PumpEvents();
     SDL_Event event;
-    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK | SDL_ACTIVEEVENTMASK) != 1) {
+    if (!IO_source_event(&event, true)) {
         return false;
     }
     input_of(event, input);
@@ -291,7 +292,7 @@ void IO_key_init() {
     // Ignoring the key events also drops those already queued: what was
     // typed before this moment never reaches a screen.
     key_events(SDL_IGNORE);
-    SDL_Delay(100);
+    clock_delay(100);
     SDL_EnableKeyRepeat(0, 0);
     key_events(SDL_ENABLE);
     IO_key_release();
@@ -378,12 +379,12 @@ static void mouse_events(int state) {
 
 void IO_mouse_init() {
     mouse_events(SDL_IGNORE);
-    SDL_Delay(100);
+    clock_delay(100);
     mouse_events(SDL_ENABLE);
     SDL_ShowCursor(SDL_DISABLE);
     int x = 0;
     int y = 0;
-    mouse.buttons = SDL_GetMouseState(&x, &y);
+    mouse.buttons = IO_source_mouse_state(&x, &y);
     pointer_at(x, y, logical(x), logical(y));
     mouse.old_buttons = 0;
     // No press yet: no box holds it.
@@ -452,7 +453,7 @@ void IO_flush() {
     input_forget();
     IO_mouse_reset();
     IO_key_reset();
-    SDL_Delay(100);
+    clock_delay(100);
     IO_key_init();
     IO_mouse_init();
 }

@@ -4,6 +4,8 @@
 // is not a whole number of milliseconds never accumulates.
 #include "gfx.h"
 
+#include "core_clock.h"
+
 FPS_manager FPS_sync = {0, 0.0f, 0, 0};
 
 static const uint32_t FPS_INITIAL_RATE = 30;
@@ -12,7 +14,7 @@ void init_framerate(FPS_manager *manager) {
     manager->framecount = 0;
     manager->rate = FPS_INITIAL_RATE;
     manager->rateticks = 1000.0f / (float)FPS_INITIAL_RATE;
-    manager->lastticks = SDL_GetTicks();
+    manager->lastticks = clock_ticks();
 }
 
 int set_framerate(FPS_manager *manager, int rate) {
@@ -33,14 +35,14 @@ int get_framerate(FPS_manager *manager) {
 
 void framerate_delay(FPS_manager *manager) {
     manager->framecount++;
-    const uint32_t current_ticks = SDL_GetTicks();
+    const uint32_t current_ticks = clock_ticks();
     const uint32_t target_ticks =
         manager->lastticks + (uint32_t)((float)manager->framecount * manager->rateticks);
     if (current_ticks <= target_ticks) {
-        SDL_Delay(target_ticks - current_ticks);
+        clock_delay(target_ticks - current_ticks);
     } else {
         // Late: the time lost is not made up; count afresh from now.
         manager->framecount = 0;
-        manager->lastticks = SDL_GetTicks();
+        manager->lastticks = clock_ticks();
     }
 }

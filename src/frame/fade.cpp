@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core_clock.h"
 #include "wait.h"
 
 static const char *const VIDEO_MODULE = "video";
@@ -27,7 +28,7 @@ static bool gfx_fade(int milliseconds, bool in) {
     if (palette == NULL) {
         warning(VIDEO_MODULE, "non-palettized video mode, unable to use fading functions");
         gfx_flush();
-        SDL_Delay((Uint32)milliseconds);
+        clock_delay((Uint32)milliseconds);
         return false;
     }
 
@@ -46,15 +47,15 @@ static bool gfx_fade(int milliseconds, bool in) {
 
     float alpha_inc = (float)((in ? 255.0 : -255.0) / milliseconds);
     float alpha = in ? 0.0f : 255.0f;
-    Uint32 start = SDL_GetTicks();
+    Uint32 start = clock_ticks();
     bool ret = false;
     do {
-        Uint32 stop = SDL_GetTicks();
+        Uint32 stop = clock_ticks();
         Uint32 ticks = stop - start;
         start = stop;
         if (ticks == 0) {
             ticks = 1;
-            SDL_Delay(1);
+            clock_delay(1);
         }
         alpha += (float)ticks * alpha_inc;
         if (in ? alpha <= 255.0f : alpha >= 0.0f) {

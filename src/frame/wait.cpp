@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "IO.h"
+#include "IO_replay.h"
 #include "cmdline.h"
+#include "core_clock.h"
 #include "gfx.h"
 #include "stack.h"
 
@@ -29,7 +31,7 @@ void IO_forget_stop_signal() {
 }
 
 void IO_quit_if_signalled() {
-    if (stop_signal != 0) {
+    if (IO_source_stop_signal(stop_signal) != 0) {
         fast_quit();
     }
 }
@@ -69,7 +71,7 @@ void fast_quit() {
 bool IO_wait_until_event_or_time(uint32_t milliseconds) {
     bool paused = false;
     IO_input loss = {};
-    uint32_t start = SDL_GetTicks();
+    uint32_t start = clock_ticks();
     uint32_t pause_start = start;
 
     if (milliseconds == 0) {
@@ -80,7 +82,7 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
         IO_quit_if_signalled();
         IO_input input;
         while (IO_input_take(&input)) {
-            const uint32_t now = SDL_GetTicks();
+            const uint32_t now = clock_ticks();
             switch (IO_window_event(&input)) {
             case IO_WINDOW_PAUSE:
                 // A second loss does not forget the first one's time.
@@ -120,8 +122,8 @@ bool IO_wait_until_event_or_time(uint32_t milliseconds) {
             // Anything else (releases, motion, joystick) is dropped.
         }
 
-        SDL_Delay(WAIT_STEP_MS);
-        uint32_t ticks = SDL_GetTicks();
+        clock_delay(WAIT_STEP_MS);
+        uint32_t ticks = clock_ticks();
         if (ticks <= start) {
             return false; // the millisecond counter wrapped around
         }

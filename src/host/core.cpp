@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include "IO.h"
+#include "IO_replay.h"
 #include "core.h"
+#include "core_clock.h"
+#include "game.h"
 #include "gfx.h"
 #include "wait.h"
 
@@ -412,6 +415,7 @@ static void core_exit_outside_teardown() {
         return;
     }
     error(CORE_MODULE, "the process is ending outside the game's teardown");
+    IO_replay_finish();
     lock_release();
     _exit(1);
 }
@@ -430,7 +434,8 @@ void core_init() {
     lock_path(path);
     lock_take(path);
 
-    srand(SDL_GetTicks());
+    // Before a recording or a replay starts: the game draws nothing from rand.
+    srand(clock_ticks());
 
     Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER;
     if (!app_options.nosound) {
@@ -448,6 +453,8 @@ void core_init() {
     atexit(core_exit_outside_teardown);
     core_exit_guarded = true;
     SDL_WM_SetCaption(CORE_CAPTION, CORE_CAPTION);
+    // From here on, a game asked for is recorded or replayed.
+    IO_replay_start(game_played_levels, MAPS_COUNT);
 
     gfx_init();
     IO_init();
@@ -465,6 +472,7 @@ void core_reset() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_ShowCursor(1);
     }
+    IO_replay_finish();
     lock_release();
     // Only now: a signal before the lock is gone must still reach us.
     core_signals_give_back();

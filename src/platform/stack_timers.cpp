@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include <SDL/SDL.h>
+#include "core_clock.h"
 
 static const char *const TIMERS_MODULE = "core.timers";
 
@@ -28,7 +28,7 @@ void timers_register_new(uint32_t period, bool expires, uint32_t remaining, time
         fatal(TIMERS_MODULE, "cannot allocate new timer_event");
     }
     timer->game_handler = get_current_game_handler();
-    timer->ticks = SDL_GetTicks();
+    timer->ticks = clock_ticks();
     timer->ticks_period = period;
     timer->expires = expires;
     timer->remaining = remaining;
@@ -55,7 +55,7 @@ void timers_register_new(uint32_t period, bool expires, uint32_t remaining, time
 bool timers_scheduler() {
     bool result = false;
     if (timers_enabled) {
-        const uint32_t now = SDL_GetTicks();
+        const uint32_t now = clock_ticks();
         p_cell thecell = timers_list.head;
         while (thecell != NULL) {
             p_cell next = thecell->next;

@@ -15,8 +15,8 @@ static const char *const INVENTORY_MODULE = "inventory";
 // The built-in levels are written here when a game starts; the levels
 // played are read from the data directory.
 static const char *const saved_levels[MAPS_COUNT] = {"./saves/level0.map", "./saves/level1.map"};
-static const char *const played_levels[MAPS_COUNT] = {"./data/maps/level0.map",
-                                                      "./data/maps/level1.map"};
+const char *const game_played_levels[MAPS_COUNT] = {"./data/maps/level0.map",
+                                                    "./data/maps/level1.map"};
 
 void game_init() {
     info(GAME_MODULE, "starting module init..");
@@ -34,7 +34,7 @@ void game_init() {
     // the party refuses an empty level 0 below, and stairs or a pit into an
     // empty level are refused where the party takes them.
     for (int32_t level = 0; level < MAPS_COUNT; level++) {
-        map_load(played_levels[level], level);
+        map_load(game_played_levels[level], level);
     }
 
     gfx_load_palette(RSC_BOARD1A);

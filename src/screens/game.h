@@ -4,8 +4,12 @@
 #define VRNH_GAME_H
 
 #include "IO.h"
+#include "game_world.h"
 
 // ----------------------------------------------- game session and inventory
+
+// The level files a game plays, slot by slot.
+extern const char *const game_played_levels[MAPS_COUNT];
 
 void game_init();
 void game_reset();

@@ -160,14 +160,16 @@ class Game:
     Without a display it runs under SDL's dummy driver."""
 
     def __init__(self, tools, workdir, args=(), display=None, stdout=subprocess.PIPE,
-                 preexec_fn=None):
+                 preexec_fn=None, variables=None):
         """`stdout` other than a pipe (a file, another process's input) or a
         `preexec_fn` that closes it leaves no output to wait for: such a
-        game is watched through its window and its files."""
+        game is watched through its window and its files. `variables` are
+        set in the game's environment."""
         self.tools = tools
         self.display = display
         self.workdir = workdir
         environment = dict(os.environ)
+        environment.update(variables or {})
         environment["SDL_AUDIODRIVER"] = "dummy"
         if display is not None:
             environment["DISPLAY"] = display

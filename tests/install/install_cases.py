@@ -31,6 +31,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import common as e2e  # noqa: E402  (the end-to-end cases' helpers)
 import harness  # noqa: E402
+import recorded_games  # noqa: E402
 from harness import Failure, check  # noqa: E402
 
 PREFIX = "/usr"
@@ -132,11 +133,11 @@ def player_environment(home, **extra):
     return environment
 
 
-def run_launcher(launcher, home, args, stdout=subprocess.PIPE, **extra):
-    """The launcher from /, under the dummy video driver, to its end."""
+def run_launcher(launcher, home, args, stdout=subprocess.PIPE, cwd="/", **extra):
+    """The launcher from `cwd`, under the dummy video driver, to its end."""
     environment = player_environment(home, SDL_VIDEODRIVER="dummy", **extra)
     environment.pop("DISPLAY", None)
-    return subprocess.run([launcher] + list(args), cwd="/", env=environment,
+    return subprocess.run([launcher] + list(args), cwd=cwd, env=environment,
                           stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                           timeout=60)
 
@@ -747,6 +748,39 @@ def launcher(install):
     run_launcher(install.launcher, home, ["--scale", "9"])
     check(os.path.realpath(gfx) == os.path.join(install.data, "gfx"),
           "the dead link was not replaced")
+
+    # A game recorded through the launcher, ended by a signal once its menu
+    # is up, and replayed through it: the relative path is the one where
+    # the launcher was started, and the replay's log is the recorded one.
+    here = install.scratch("launcher-recording")
+    environment = player_environment(home, SDL_VIDEODRIVER="dummy", VRNH_RECORD="bug.rec")
+    environment.pop("DISPLAY", None)
+    game = subprocess.Popen([install.launcher, "--skip-intro", "--nosound"], cwd=here,
+                            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        try:
+            with open(log, encoding="latin-1") as f:
+                if "redrawed MENU" in f.read():
+                    break
+        except FileNotFoundError:
+            pass  # the launcher is moving the earlier logs up
+        time.sleep(0.1)
+    game.terminate()
+    game.communicate(timeout=30)
+    check(game.returncode == 0, "the recorded game ended with status %d" % game.returncode)
+    recorded = settled(log)
+    check(os.path.isfile(os.path.join(here, "bug.rec")) and
+          "game recorded in %s/bug.rec" % here in recorded,
+          "no recording in %s: %s" % (here, os.listdir(here)))
+    result = run_launcher(install.launcher, home, ["--skip-intro", "--nosound"], cwd=here,
+                          VRNH_REPLAY="bug.rec")
+    replayed = settled(log)
+    check(result.returncode == 0 and "replay of %s/bug.rec complete" % here in replayed,
+          "the replay ended with status %d:\n%s" % (result.returncode, replayed[-2000:]))
+    check(recorded_games.comparable(replayed) == recorded_games.comparable(recorded),
+          "the replay's log is not the recorded one")
 
     # The last five runs' logs are kept, the newest in vrnh.log.
     for run in range(6):

@@ -18,6 +18,7 @@ void SessionTest::SetUp() {
     // As the game starts SDL.
     core_sdl_hints();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sdl_started();
     open_video(1);
     list_init(&timers_list);
     init_framerate(&FPS_sync);
@@ -62,6 +63,7 @@ void SessionTest::passes(int count) {
     CaptureStdout();
     for (int i = 0; i < count; i++) {
         core_loop_pass(&state);
+        passes_run++;
     }
     out += GetCapturedStdout();
 }

@@ -21,8 +21,12 @@ class SessionTest : public testing::Test {
     core_loop_state state;
     const char *saved_lock_dir = core_lock_dir;
     std::string out; // what the passes printed
+    int passes_run = 0;
 
     void SetUp() override;
+    // Right after SDL has started, where the game starts a recording or a
+    // replay.
+    virtual void sdl_started() {}
     void TearDown() override;
 
     // Reopens the window (and the input module) at a scale.
