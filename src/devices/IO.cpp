@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "IO_replay.h"
+#include "clock.h"
 #include "cmdline.h"
-#include "core_clock.h"
 #include "gfx.h"
 #include "util.h"
 

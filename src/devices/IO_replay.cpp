@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "IO_replay.h"
-#include "core_clock.h"
+#include "clock.h"
 
 static const char *const REPLAY_MODULE = "replay";
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "IO_replay.h"
-#include "core_options.h"
+#include "cmdline.h"
 
 static const char *const MAGIC = "vrnh recording";
 

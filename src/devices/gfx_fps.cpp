@@ -4,7 +4,7 @@
 // is not a whole number of milliseconds never accumulates.
 #include "gfx.h"
 
-#include "core_clock.h"
+#include "clock.h"
 
 FPS_manager FPS_sync = {0, 0.0f, 0, 0};
 

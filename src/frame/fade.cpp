@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core_clock.h"
+#include "clock.h"
 #include "wait.h"
 
 static const char *const VIDEO_MODULE = "video";

@@ -10,8 +10,8 @@
 
 #include "IO.h"
 #include "IO_replay.h"
+#include "clock.h"
 #include "cmdline.h"
-#include "core_clock.h"
 #include "gfx.h"
 #include "stack.h"
 

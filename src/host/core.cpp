@@ -14,8 +14,8 @@
 
 #include "IO.h"
 #include "IO_replay.h"
+#include "clock.h"
 #include "core.h"
-#include "core_clock.h"
 #include "game.h"
 #include "gfx.h"
 #include "wait.h"

@@ -1,6 +1,6 @@
 // The game's one clock: SDL's, unless a recording or a replay of the game
 // stands in for it.
-#include "core_clock.h"
+#include "clock.h"
 
 #include <SDL/SDL.h>
 

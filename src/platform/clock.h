@@ -2,8 +2,8 @@
 // game goes through here (the timers, the frame regulator, the waits and
 // fades, the records of the events), so that a recorded game can be
 // played again on the time it was recorded on.
-#ifndef VRNH_CORE_CLOCK_H
-#define VRNH_CORE_CLOCK_H
+#ifndef VRNH_CLOCK_H
+#define VRNH_CLOCK_H
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "core_clock.h"
+#include "clock.h"
 
 static const char *const TIMERS_MODULE = "core.timers";
 

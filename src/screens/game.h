@@ -4,7 +4,7 @@
 #define VRNH_GAME_H
 
 #include "IO.h"
-#include "game_world.h"
+#include "world.h"
 
 // ----------------------------------------------- game session and inventory
 
