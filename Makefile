@@ -31,26 +31,32 @@ setup:
 setup-play:
 	@sh scripts/setup play
 
-# A fresh build folder configured; a configuration that fails leaves no
-# cache behind, which would pass for a configured folder next time.
-configure = cmake -S . -B $(1) $(2) || { rm -f $(1)/CMakeCache.txt; exit 1; }
+# Every build folder is configured by a preset of CMakePresets.json (dev,
+# play, asan, oldest-gcc), and again only when it was last configured by
+# another one: a stamp in the folder names it. CMake 3.19 and later read the
+# presets themselves; an older one is given the same values by
+# scripts/preset. A configuration that fails leaves no cache behind, which
+# `make run` would take for a configured folder next time.
+# $(call configure,PRESET,FOLDER)
+PRESETS_READ := $(shell cmake --help 2>/dev/null | grep -q -e '--preset' && echo yes)
+preset_cmake = $(if $(PRESETS_READ),cmake --preset $(1),cmake -S . $$(sh scripts/preset $(1)))
+configure = test -f $(2)/vrnh-preset-$(1) || { $(call preset_cmake,$(1)) -B $(2) \
+	-DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS) && rm -f $(2)/vrnh-preset-* && touch $(2)/vrnh-preset-$(1) || \
+	{ rm -f $(2)/CMakeCache.txt; exit 1; }; }
 
 $(BUILD)/CMakeCache.txt: | setup
-	$(call configure,$(BUILD),-DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS))
+	@$(call configure,dev,$(BUILD))
 
 # Everything, tests and benchmarks included, also in a folder that `make
 # run` configured without them.
-build: setup $(BUILD)/CMakeCache.txt
-	@grep -qs '^VRNH_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && \
-	    grep -qs '^VRNH_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt || \
-	    cmake -S . -B $(BUILD) -DVRNH_TESTS=ON -DVRNH_BENCH=ON
+build: setup
+	@$(call configure,dev,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the game: a fresh folder is configured without the tests and the
 # benchmarks, whose packages playing does not need.
 run: setup-play
-	@test -f $(BUILD)/CMakeCache.txt || $(call configure,$(BUILD),-DVRNH_WERROR=$(WERROR) \
-	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS))
+	@test -f $(BUILD)/CMakeCache.txt || $(call configure,play,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS) --target vrnh
 	./$(BUILD)/vrnh $(ARGS)
 
@@ -63,8 +69,7 @@ install_prefix = $(if $(PREFIX),$(patsubst ~%,$(HOME)%,$(PREFIX)))
 # Like `make run`, only what the game needs: the installed programs and
 # the icon (drawn by the picture generator).
 install: setup-play
-	@test -f $(BUILD)/CMakeCache.txt || $(call configure,$(BUILD),-DVRNH_WERROR=$(WERROR) \
-	    -DVRNH_TESTS=OFF -DVRNH_BENCH=OFF $(CMAKE_ARGS))
+	@test -f $(BUILD)/CMakeCache.txt || $(call configure,play,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-screen vrnh-map vrnh_icons
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(install_prefix),--prefix "$(install_prefix)")
 
@@ -102,9 +107,8 @@ else
 	    echo "no oldest-GCC build: this system has no package of $(OLDEST_GCC)"; \
 	else \
 	    set -e; \
-	    test -f $(OLDEST_GCC_BUILD)/CMakeCache.txt || CXX=$(OLDEST_GCC) \
-	        CC=$(subst g++,gcc,$(OLDEST_GCC)) $(call configure,$(OLDEST_GCC_BUILD),-DVRNH_BENCH=OFF \
-	        -DVRNH_WERROR=$(WERROR)); \
+	    export CXX=$(OLDEST_GCC) CC=$(subst g++,gcc,$(OLDEST_GCC)); \
+	    $(call configure,oldest-gcc,$(OLDEST_GCC_BUILD)); \
 	    cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map; \
 	    cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'; \
 	fi
@@ -128,8 +132,7 @@ debian-tests:
 # The unit tests and the level tool's tests once more, built with address
 # and undefined-behaviour sanitizers.
 asan-tests: setup
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || $(call configure,$(ASAN_BUILD),-DVRNH_SANITIZE=ON \
-	    -DVRNH_BENCH=OFF -DVRNH_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug)
+	@$(call configure,asan,$(ASAN_BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vrnh_unit_tests vrnh-map
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -173,10 +176,9 @@ golden: build
 	VRNH_UPDATE_GOLDEN=1 ./$(BUILD)/tests/vrnh_unit_tests --gtest_filter='Scenes/Golden.*'
 	@echo "approved images written to tests/golden/"
 
+# The tree through clang-format 14; the CTest test `format` checks it.
 format:
-	clang-format -i src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-	    tests/fuzz/*.cpp tests/fuzz/*.h \
-	    $(wildcard tools/*/*.cpp tools/*/*.h bench/*.cpp bench/*.h)
+	cmake -DFIX=ON -P cmake/format.cmake
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "bench.h"
-#include "game_files.h"
+#include "files.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench.h"
+#include "compose.h"
 #include "core.h"
 #include "gfx.h"
 #include "maze.h"

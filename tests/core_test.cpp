@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include "IO.h"
-#include "IO_wait.h"
 #include "core.h"
 #include "gfx.h"
 #include "scratch.h"
 #include "test_pictures.h"
+#include "wait.h"
 
 namespace {
 

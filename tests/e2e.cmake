@@ -1,6 +1,6 @@
 # The end-to-end cases: the real game in Xvfb, driven by xdotool and by keys
 # sent at exact times (x_keys), one CTest test per case (tests/e2e/cases.py
-# holds them and lists their names). Each starts the real binary, which
+# lists their names; the cases_*.py files beside it hold them by topic). Each starts the real binary, which
 # always takes /tmp/vrnh.pid: hence the resource lock.
 find_package(X11 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -23,7 +23,8 @@ target_include_directories(x_keys PRIVATE ${X11_INCLUDE_DIR} ${X11_XTest_INCLUDE
 target_link_libraries(x_keys PRIVATE ${X11_XTest_LIB} ${X11_LIBRARIES})
 
 set(VRNH_E2E_CASES_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases.py)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VRNH_E2E_CASES_SCRIPT})
+file(GLOB VRNH_E2E_CASE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VRNH_E2E_CASE_FILES})
 execute_process(COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT} --list
                 OUTPUT_VARIABLE VRNH_E2E_CASES OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE VRNH_E2E_LIST_RESULT)

@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include "IO.h"
+#include "fade.h"
 #include "file_limit.h"
 #include "gfx.h"
-#include "gfx_fade.h"
-#include "sdl_input.h"
 #include "scratch.h"
+#include "sdl_input.h"
 #include "window.h"
 
 using testing::internal::CaptureStdout;

@@ -11,10 +11,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "game_files.h"
+#include "files.h"
 #include "level_tools.h"
 #include "scratch.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pictures.h"
+#include "raster.h"
 #include "scratch.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "death.h"
 #include "game.h"
-#include "game_world.h"
+#include "world.h"
 
 TEST(Positions, FacingNames) {
     EXPECT_STREQ(facing(CFACING_NORTH), "NORTH");

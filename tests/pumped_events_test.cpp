@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "IO.h"
-#include "IO_wait.h"
 #include "core.h"
 #include "death.h"
+#include "fade.h"
 #include "fake_clock.h"
 #include "game.h"
 #include "gfx.h"
-#include "gfx_fade.h"
 #include "intro.h"
 #include "menu.h"
 #include "scratch.h"
 #include "sdl_input.h"
 #include "session.h"
 #include "stack_setup.h"
+#include "wait.h"
 #include "window.h"
 #include "window_system.h"
 

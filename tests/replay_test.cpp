@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "IO_replay.h"
+#include "clock.h"
 #include "core.h"
-#include "core_clock.h"
 #include "death.h"
 #include "fake_clock.h"
 #include "game.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IO.h"
+#include "compose.h"
 #include "core.h"
 #include "death.h"
 #include "fake_clock.h"

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "IO.h"
-#include "IO_wait.h"
 #include "core.h"
 #include "death.h"
 #include "fake_clock.h"
 #include "gfx.h"
 #include "scratch.h"
 #include "sdl_input.h"
+#include "wait.h"
 #include "window.h"
 
 using testing::internal::CaptureStdout;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 

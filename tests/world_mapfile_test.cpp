@@ -11,10 +11,10 @@
 
 #include "death.h"
 #include "file_limit.h"
+#include "files.h"
 #include "game.h"
-#include "game_files.h"
 #include "scratch.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -401,7 +401,9 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
     };
     for (const Case &c : cases) {
         write_file_bytes("data/maps/damaged.map", c.file);
-        std::string out = stdout_of([] { map_load("data/maps/damaged.map", 1); });
+        bool loaded = false;
+        std::string out = stdout_of([&] { loaded = map_load("data/maps/damaged.map", 1); });
+        EXPECT_EQ(loaded, maps_table[1] != NULL) << c.what;
         if (c.message[0] != '\0') {
             EXPECT_NE(out.find(std::string("[module=game.map] ") + c.message), std::string::npos)
                 << c.what << ":\n"
@@ -450,18 +452,22 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
 
 TEST_F(MapFile, AFailedOpenLogsAndLeavesTheSlotEmpty) {
     save_built_in_levels();
-    map_load("saves/level1.map", 0);
+    EXPECT_TRUE(map_load("saves/level1.map", 0));
     ASSERT_NE(maps_table[0], nullptr);
     // The earlier map is freed before the open fails.
-    std::string out = stdout_of([] { map_load("data/maps/missing.map", 0); });
+    bool loaded = true;
+    std::string out = stdout_of([&] { loaded = map_load("data/maps/missing.map", 0); });
+    EXPECT_FALSE(loaded);
     EXPECT_EQ(out, "vrnh:INFO [module=game.map] loading map #0..\n"
                    "vrnh:ERROR [module=game.map] cannot load map from file "
                    "data/maps/missing.map\n");
     EXPECT_EQ(maps_table[0], nullptr);
-    out = stdout_of([] { map_load("data", 0); });
+    out = stdout_of([&] { loaded = map_load("data", 0); });
+    EXPECT_FALSE(loaded);
     EXPECT_NE(out.find("cannot load map from file data: not a regular file"), std::string::npos);
     EXPECT_EQ(maps_table[0], nullptr);
-    out = stdout_of([] { map_load(NULL, 0); });
+    out = stdout_of([&] { loaded = map_load(NULL, 0); });
+    EXPECT_FALSE(loaded);
     EXPECT_NE(out.find("cannot load map from file (null)"), std::string::npos);
 
     map_load("saves/level1.map", 1);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "game_files.h"
-#include "game_world.h"
+#include "files.h"
 #include "heap_count.h"
 #include "scratch.h"
 #include "world.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -119,9 +119,12 @@ TEST_F(MapPool, ALevelReadAndDeletedGivesBackAllItTook) {
             write_file_bytes(path, data);
         }
         const heap_count before = heap_in_use();
-        std::string out = stdout_of([&] { map_load(path.c_str(), 0); });
+        bool loaded = !c.loads;
+        std::string out = stdout_of([&] { loaded = map_load(path.c_str(), 0); });
+        EXPECT_EQ(loaded, c.loads) << c.label;
         if (c.loads) {
             ASSERT_NE(maps_table[0], nullptr) << c.label << "\n" << out;
+            EXPECT_NE(maps_table[0]->pool, nullptr) << c.label;
             // Thousands of records, lists, cells and texts, in a handful
             // of blocks: the pool's chunks, the map, its name and arrays.
             EXPECT_LT(heap_in_use().blocks - before.blocks, 16) << c.label;

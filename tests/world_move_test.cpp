@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
-#include "world.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ class Movement : public WorldTest {
   protected:
     map_element tiles[3] = {MAP_GROUND, MAP_GROUND, MAP_GROUND};
     void *elements[3] = {NULL, NULL, NULL};
-    map row = {(char *)"row", 7, 3, 1, 0, 0, CFACING_EAST, tiles, elements, NULL};
+    map row = {(char *)"row", 7, 3, 1, 0, 0, CFACING_EAST, tiles, elements, NULL, NULL};
 
     void SetUp() override {
         WorldTest::SetUp();

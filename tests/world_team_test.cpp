@@ -4,16 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core_stack.h"
 #include "death.h"
 #include "file_limit.h"
+#include "files.h"
 #include "game.h"
-#include "game_files.h"
 #include "gfx.h"
 #include "maze.h"
 #include "maze_keys.h"
 #include "scratch.h"
-#include "world.h"
+#include "stack.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class Lookup : public WorldTest {
     map_element tiles[25];
     void *elements[25];
     int marks[25];
-    map grid = {(char *)"grid", 0, 5, 5, 0, 0, CFACING_NORTH, tiles, elements, NULL};
+    map grid = {(char *)"grid", 0, 5, 5, 0, 0, CFACING_NORTH, tiles, elements, NULL, NULL};
 
     void SetUp() override {
         WorldTest::SetUp();

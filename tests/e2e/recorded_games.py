@@ -38,9 +38,11 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import cases  # noqa: E402
+import cases_keys  # noqa: E402  (the end-to-end cases and their helpers)
+import cases_maze  # noqa: E402
+import common  # noqa: E402
 import harness  # noqa: E402
-from cases import BACK, FRONT, LEFT, RIGHT, SCENE, TURN_LEFT, TURN_RIGHT, team  # noqa: E402
+from common import BACK, FRONT, LEFT, RIGHT, SCENE, TURN_LEFT, TURN_RIGHT, team  # noqa: E402
 from harness import Failure, check  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -150,7 +152,7 @@ def check_replay(ctx, recording, log_lines, screenshot, prepare=None, cut=False)
 # ------------------------------------------------------------ the games
 
 def enter(game):
-    cases.enter_game(game)
+    common.enter_game(game)
     game.motion = 0
 
 
@@ -164,17 +166,17 @@ def steps(game, rows):
     repaints of the step waited for, from the motion the last step left."""
     for key, x, y, facing in rows:
         game.motion = MOTIONS.get(key, getattr(game, "motion", 0))
-        cases.scene_step(game, key, team(x, y, facing, game.motion))
+        common.scene_step(game, key, team(x, y, facing, game.motion))
 
 
 def burst(game, count, longest, seed):
     """`count` keypad taps, holds and gaps drawn from 0 to `longest` ms;
     waits until the screens took them all."""
     draw = random.Random(seed)
-    keys = [draw.choice(sorted(cases.MAZE_KEYS)) for _ in range(count)]
+    keys = [draw.choice(sorted(cases_keys.MAZE_KEYS)) for _ in range(count)]
     mark = game.mark()
-    game.keys_at(cases.taps(keys, draw, longest))
-    taken = cases.settle(game, mark, count, 30)
+    game.keys_at(cases_keys.taps(keys, draw, longest))
+    taken = cases_keys.settle(game, mark, count, 30)
     check(len(taken) == count, "%d taps taken of %d" % (len(taken), count))
 
 
@@ -184,10 +186,10 @@ def door_episode(game):
     again, and the party walks through."""
     for x, y in [(176, 77), (167, 77), (171, 72), (171, 82)]:
         game.click(x, y)
-    cases.door_moves(game, 168, 73)
+    cases_maze.door_moves(game, 168, 73)
     # A bump leaves the motion as it was.
-    cases.scene_step(game, FRONT, team(1, 10, "NORTH", getattr(game, "motion", 0)))
-    cases.door_moves(game, 175, 81)
+    common.scene_step(game, FRONT, team(1, 10, "NORTH", getattr(game, "motion", 0)))
+    cases_maze.door_moves(game, 175, 81)
     steps(game, [(FRONT, 1, 9, "NORTH"), (BACK, 1, 10, "NORTH")])
     # Turned back halfway: two stages down, two up.
     game.mark()
@@ -222,7 +224,7 @@ def inventory_visits(game):
     for close in ("Escape", "middle"):
         game.mark()
         game.click(100, 100, 2)
-        game.wait_line(cases.INVENTORY_UP)
+        game.wait_line(common.INVENTORY_UP)
         game.click(150, 80)
         if close == "Escape":
             game.key("Escape")
@@ -239,8 +241,8 @@ def shot_and_close(game):
 
 def walk(game):
     enter(game)
-    for key, x, y, facing, motion, _ in cases.WALK:
-        cases.scene_step(game, key, team(x, y, facing, motion))
+    for key, x, y, facing, motion, _ in cases_maze.WALK:
+        common.scene_step(game, key, team(x, y, facing, motion))
     shot_and_close(game)
 
 
@@ -257,7 +259,7 @@ def stairs_and_pit(game):
     game.wait_line(r"showing logo\.\.$")
     game.key("space")
     game.wait_line(r"intro played\.\.$")
-    game.wait_line(cases.MENU_UP)
+    game.wait_line(common.MENU_UP)
     game.wait_line(r"^redrawed MENU$")
     enter(game)
     to_the_stairs_and_back(game)
@@ -279,7 +281,7 @@ def inventory(game):
     game.screenshot()
     # Closed with the inventory open.
     game.click(100, 100, 2)
-    game.wait_line(cases.INVENTORY_UP)
+    game.wait_line(common.INVENTORY_UP)
     game.close_window()
 
 
@@ -291,7 +293,7 @@ def menu_and_credits(game):
     game.find_window()
     game.mark()
     game.quick_click(250, 50)
-    game.wait_line(cases.MAZE_UP)
+    game.wait_line(common.MAZE_UP)
     game.wait_line(SCENE)
     game.key("Escape")
     game.wait_line(r"^redrawed MENU$")
@@ -347,7 +349,7 @@ def play(ctx, name, driver_row, folder, work=None, status=0):
     recording = os.path.join(folder, name + ".rec")
     game = ctx.start(switches, work, variables={"VRNH_RECORD": recording})
     if "--skip-intro" in switches:
-        game.wait_line(cases.MENU_UP)
+        game.wait_line(common.MENU_UP)
         game.wait_line(r"^redrawed MENU$")
         game.find_window()
     driver(game)
@@ -384,7 +386,7 @@ def every_end(ctx, folder):
         game.key("space")
 
     def hang_up(game):
-        cases.enter_game(game)
+        common.enter_game(game)
         game.process.send_signal(signal.SIGHUP)
 
     def enter_a_damaged_level(game):
@@ -392,7 +394,7 @@ def every_end(ctx, folder):
         game.wait_line(r"FATAL ERROR \[module=game.team\] cannot load NULL map$")
 
     def x_server_gone(game):
-        cases.enter_game(game)
+        common.enter_game(game)
         ctx.xvfb.process.kill()
         ctx.xvfb.process.wait()
         ctx.xvfb = None
@@ -474,7 +476,7 @@ def main():
 
     def run():
         for name in names:
-            ctx = cases.Context(options)
+            ctx = common.Context(options)
             ctx.case_name = name
             try:
                 harness.clear_stale_lock()

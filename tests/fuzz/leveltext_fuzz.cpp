@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "files.h"
 #include "fuzz_input.h"
-#include "game_files.h"
 #include "level_tools.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include "core.h"
+#include "files.h"
 #include "fuzz_input.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "gfx.h"
 #include "level_tools.h"
 #include "maze.h"
+#include "world.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz_quiet();

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "files.h"
 #include "fuzz_input.h"
 #include "game.h"
-#include "game_files.h"
-#include "game_world.h"
 #include "maze.h"
 #include "maze_keys.h"
+#include "world.h"
 
 static p_map shipped[MAPS_COUNT];
 

@@ -29,7 +29,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
-import cases as e2e  # noqa: E402
+import common as e2e  # noqa: E402  (the end-to-end cases' helpers)
 import harness  # noqa: E402
 import recorded_games  # noqa: E402
 from harness import Failure, check  # noqa: E402

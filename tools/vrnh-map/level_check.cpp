@@ -14,12 +14,6 @@ struct place {
 
 } // namespace
 
-static bool door_blocks(const map_door *door) {
-    // The movement rules let the party through from DOOR_NEARLY_OPENED on,
-    // compared unsigned.
-    return (uint32_t)door->stage <= (uint32_t)DOOR_HALF_CLOSED;
-}
-
 // The door's first button, which the party clicks from the square in
 // front of the door; NULL when there is none.
 static const map_button *first_button(const map_door *door) {
@@ -39,10 +33,10 @@ bool level_square_enterable(map_element kind, const void *record) {
     case MAP_GROUND:
         return true;
     case MAP_MAGICAL_WALL:
-        return record != NULL && ((const map_wall *)record)->enabled == 0;
+        return record != NULL && !map_wall_blocks((const map_wall *)record);
     case MAP_DOOR:
         return record != NULL &&
-               (!door_blocks((const map_door *)record) || door_opens((const map_door *)record));
+               (!map_door_blocks((const map_door *)record) || door_opens((const map_door *)record));
     default:
         return false;
     }
@@ -68,8 +62,7 @@ static bool destination_of(map_element kind, const void *record, bool follow_lev
         return false;
     }
     const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
-    if (destination == NULL || x < 0 || x >= destination->xsize || y < 0 ||
-        y >= destination->ysize) {
+    if (!map_contains(destination, x, y)) {
         return false;
     }
     *to = place{level, y * destination->xsize + x};
@@ -82,21 +75,19 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
         reach->reached[slot].assign(level != NULL ? (size_t)level->xsize * level->ysize : 0, 0);
     }
     const map *start = maps_table[start_slot];
-    if (start == NULL || start->initial_x < 0 || start->initial_x >= start->xsize ||
-        start->initial_y < 0 || start->initial_y >= start->ysize) {
+    if (start == NULL || !map_contains(start, start->initial_x, start->initial_y)) {
         return;
     }
     std::vector<place> queue;
     queue.push_back(place{start_slot, start->initial_y * start->xsize + start->initial_x});
     reach->reached[start_slot][(size_t)queue.back().index] = 1;
-    static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (size_t next = 0; next < queue.size(); next++) {
         const place here = queue[next];
         const map *level = maps_table[here.slot];
         int32_t x = here.index % level->xsize, y = here.index / level->xsize;
-        for (const int *step : steps) {
-            int32_t to_x = x + step[0], to_y = y + step[1];
-            if (to_x < 0 || to_x >= level->xsize || to_y < 0 || to_y >= level->ysize) {
+        for (const compass_step &step : compass_steps) {
+            int32_t to_x = x + step.dx, to_y = y + step.dy;
+            if (!map_contains(level, to_x, to_y)) {
                 continue;
             }
             int32_t index = to_y * level->xsize + to_x;
@@ -137,19 +128,17 @@ static void note(FILE *out, int32_t slot, const char *file, int32_t x, int32_t y
 // can get to.
 static void check_doors(FILE *out, int32_t slot, const char *file, const level_reach &reach) {
     const map *level = maps_table[slot];
-    static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (int32_t index = 0; index < level->xsize * level->ysize; index++) {
         const map_door *door = (const map_door *)level->elements[index];
-        if (level->tiles[index] != MAP_DOOR || door == NULL || !door_blocks(door)) {
+        if (level->tiles[index] != MAP_DOOR || door == NULL || !map_door_blocks(door)) {
             continue;
         }
         int32_t x = index % level->xsize, y = index / level->xsize;
         bool beside = false;
-        for (const int *step : steps) {
-            int32_t to_x = x + step[0], to_y = y + step[1];
-            beside =
-                beside || (to_x >= 0 && to_x < level->xsize && to_y >= 0 && to_y < level->ysize &&
-                           reach.reached[slot][(size_t)(to_y * level->xsize + to_x)] != 0);
+        for (const compass_step &step : compass_steps) {
+            int32_t to_x = x + step.dx, to_y = y + step.dy;
+            beside = beside || (map_contains(level, to_x, to_y) &&
+                                reach.reached[slot][(size_t)(to_y * level->xsize + to_x)] != 0);
         }
         const map_button *button = first_button(door);
         if (button == NULL) {
@@ -173,7 +162,6 @@ static void check_unreached(FILE *out, int32_t slot, const char *file, const lev
     std::vector<uint8_t> seen(squares, 0);
     size_t open = 0, reached = 0;
     std::vector<int32_t> patch;
-    static const int steps[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (size_t index = 0; index < squares; index++) {
         if (!level_square_open(level->tiles[index], level->elements[index])) {
             continue;
@@ -190,9 +178,9 @@ static void check_unreached(FILE *out, int32_t slot, const char *file, const lev
         seen[index] = 1;
         for (size_t next = 0; next < patch.size(); next++) {
             int32_t x = patch[next] % level->xsize, y = patch[next] / level->xsize;
-            for (const int *step : steps) {
-                int32_t to_x = x + step[0], to_y = y + step[1];
-                if (to_x < 0 || to_x >= level->xsize || to_y < 0 || to_y >= level->ysize) {
+            for (const compass_step &step : compass_steps) {
+                int32_t to_x = x + step.dx, to_y = y + step.dy;
+                if (!map_contains(level, to_x, to_y)) {
                     continue;
                 }
                 size_t to = (size_t)to_y * level->xsize + to_x;

@@ -6,8 +6,7 @@
 #include "level_tools.h"
 
 static int command_export(const char *file, const char *output) {
-    map_load(file, 0);
-    if (maps_table[0] == NULL) {
+    if (!map_load(file, 0)) {
         fprintf(stderr, "vrnh-map: cannot read the level file %s\n", file);
         return 1;
     }
@@ -122,8 +121,7 @@ static int command_render(int argc, char **argv) {
         // Nothing drawn from a level that did not load.
     } else if (view == NULL) {
         written = level_render_map(slot, pair, output);
-    } else if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize || facing < CFACING_NORTH ||
-               facing > CFACING_WEST) {
+    } else if (!map_contains(level, x, y) || facing < CFACING_NORTH || facing > CFACING_WEST) {
         fprintf(stderr,
                 "vrnh-map render: the view %s is not on the level or faces no compass way; "
                 "expected a column from 0 to %d, a row from 0 to %d and NORTH, EAST, SOUTH or "

@@ -63,8 +63,7 @@ static p_map read_text_file(const char *file, FILE *out, level_text_places *plac
 bool level_load_any(const char *file, int32_t slot, FILE *out) {
     level_forget_places(slot);
     if (!level_file_is_text(file)) {
-        map_load(file, slot);
-        return maps_table[slot] != NULL;
+        return map_load(file, slot);
     }
     map_delete(slot);
     p_map level = read_text_file(file, out, &slot_places[slot]);
@@ -81,10 +80,6 @@ void level_forget_places(int32_t slot) {
     slot_text[slot] = false;
 }
 
-bool level_slot_is_text(int32_t slot) {
-    return slot_text[slot];
-}
-
 std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y) {
     char text[UTIL_TEXT_SIZE];
     const map *level = maps_table[slot];
@@ -94,7 +89,7 @@ std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y)
     }
     const level_text_places &places = slot_places[slot];
     int line = places.start_line, column = 1;
-    if (x >= 0 && x < level->xsize && y >= 0 && y < level->ysize) {
+    if (map_contains(level, x, y)) {
         size_t index = (size_t)y * (size_t)level->xsize + (size_t)x;
         if (places.record_line[index] != 0) {
             line = places.record_line[index];
@@ -146,8 +141,7 @@ static bool write_beside(int32_t slot, const char *output, std::string *temporar
     const int32_t spare = slot == 0 ? 1 : 0;
     p_map held = maps_table[spare];
     maps_table[spare] = NULL;
-    map_load(temporary->c_str(), spare);
-    bool loads = written && maps_table[spare] != NULL;
+    bool loads = map_load(temporary->c_str(), spare) && written;
     map_delete(spare);
     maps_table[spare] = held;
     if (!loads) {

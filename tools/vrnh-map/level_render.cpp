@@ -9,7 +9,7 @@
 #include "gfx.h"
 #include "level_tools.h"
 #include "maze.h"
-#include "pictures.h"
+#include "raster.h"
 
 // ------------------------------------------------------------ the plan
 
@@ -324,7 +324,7 @@ bool level_render_map(int32_t slot, bool pair, const char *output) {
         }
     }
     int32_t sx = level->initial_x, sy = level->initial_y;
-    if (sx >= 0 && sx < level->xsize && sy >= 0 && sy < level->ysize) {
+    if (map_contains(level, sx, sy)) {
         draw_start(img, layout.grid_x + sx * layout.cell, layout.grid_y + sy * layout.cell,
                    layout.cell, level->initial_facing);
     }

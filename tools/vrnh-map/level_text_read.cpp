@@ -240,8 +240,7 @@ static void check_start(text_reader *r) {
     if (r->start_line == 0) {
         return;
     }
-    if (level->initial_x < 0 || level->initial_x >= level->xsize || level->initial_y < 0 ||
-        level->initial_y >= level->ysize) {
+    if (!map_contains(level, level->initial_x, level->initial_y)) {
         text_add_error(r, r->start_line, 1,
                        "the start " + text_square(level->initial_x, level->initial_y) +
                            " lies outside the grid; expected a column from 0 to " +

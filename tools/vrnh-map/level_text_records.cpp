@@ -167,7 +167,7 @@ static void square_line(text_reader *r) {
         return;
     }
     line->at = close + 1;
-    if (x < 0 || x >= level->xsize || y < 0 || y >= level->ysize) {
+    if (!map_contains(level, x, y)) {
         text_error_at(r, open,
                       text_square(x, y) + " lies outside the grid; expected a column from 0 to " +
                           text_number(level->xsize - 1) + " and a row from 0 to " +

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game_files.h"
+#include "files.h"
 
 // ------------------------------------------------------------ the signs
 //
@@ -110,7 +110,6 @@ std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y)
 std::string level_start_location(int32_t slot, const char *file);
 // Forgets what level_load_any noted about the slot's text.
 void level_forget_places(int32_t slot);
-bool level_slot_is_text(int32_t slot);
 
 // Writes the levels in `slots` to the level files `outputs` through the
 // game's writer, each first beside its target, and replaces the targets

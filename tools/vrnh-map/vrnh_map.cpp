@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "game_files.h"
+#include "files.h"
 #include "level_tools.h"
 
 static const char *const USAGE =
@@ -76,9 +76,9 @@ static void report_reader_problem(const char *text, uint64_t offset, int32_t x, 
 static void load_or_fail(const char *file, int32_t slot) {
     reading_file = file;
     map_file_problem_reporter = report_reader_problem;
-    map_load(file, slot);
+    bool loaded = map_load(file, slot);
     map_file_problem_reporter = NULL;
-    if (maps_table[slot] == NULL) {
+    if (!loaded) {
         tool_fail("cannot read the level file ", file);
     }
 }
@@ -254,7 +254,7 @@ static void check_destination(checker *state, int slot, int32_t x, int32_t y, co
                      what, (int)to_x, (int)to_y, (int)level);
             problem(state, slot, x, y, text);
         }
-    } else if (to_x < 0 || to_x >= destination->xsize || to_y < 0 || to_y >= destination->ysize) {
+    } else if (!map_contains(destination, to_x, to_y)) {
         snprintf(text, sizeof text,
                  "the destination of the %s, (%d, %d), lies outside level %d; expected a column "
                  "from 0 to %d and a row from 0 to %d",
@@ -401,8 +401,7 @@ static int command_build_default(const char *dir) {
     }
     // Read back as the game will: the file on disk is the one played.
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        map_load(files[slot].c_str(), slot);
-        if (maps_table[slot] == NULL) {
+        if (!map_load(files[slot].c_str(), slot)) {
             tool_fail("cannot write the level file ", files[slot].c_str());
         }
         map_delete(slot);

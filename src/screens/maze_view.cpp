@@ -1,0 +1,117 @@
+// The maze view: the squares ahead of the party, far to near, each drawn
+// from the pieces the tables give for its place (maze_pieces.cpp).
+#include "maze.h"
+
+bool draw_door(const map_door *door) {
+    if (door == NULL) {
+        return false;
+    }
+    bool along_y = door->orientation == CFACING_NORTH || door->orientation == CFACING_SOUTH;
+    bool along_x = door->orientation == CFACING_EAST || door->orientation == CFACING_WEST;
+    switch (team.position.facing) {
+    case CFACING_NORTH:
+    case CFACING_SOUTH:
+        return along_y;
+    case CFACING_EAST:
+    case CFACING_WEST:
+        return along_x;
+    default:
+        return false;
+    }
+}
+
+static void draw_piece(SDL_Surface *const boards[], const gfx_piece &piece) {
+    gfx_blit(boards[piece.board], piece.x, piece.y, piece.w, piece.h, screen, piece.target_x,
+             piece.target_y);
+}
+
+static void draw_pieces(SDL_Surface *const boards[], const gfx_piece *pieces) {
+    for (; pieces->w != 0; pieces++) {
+        draw_piece(boards, *pieces);
+    }
+}
+
+static void draw_panel(SDL_Surface *const boards[], const gfx_maze_square &square,
+                       door_stage stage) {
+    if (square.panel_rows == PANEL_NONE || stage < DOOR_CLOSED || stage > DOOR_BROKEN) {
+        return;
+    }
+    const gfx_panel_row &rows = gfx_panel_table[stage][square.panel_rows];
+    if (rows.h == 0) {
+        return;
+    }
+    gfx_blit(boards[BOARD_DOORS], square.panel_x, rows.y, square.panel_w, rows.h, screen,
+             square.panel_target_x, rows.target_y);
+}
+
+// The button of the door straight ahead, when its first one is shown.
+static void draw_button(SDL_Surface *const boards[], const map_door *door) {
+    if (door->buttons == NULL || door->buttons->head == NULL) {
+        return;
+    }
+    const map_button *button = (const map_button *)door->buttons->head->content;
+    if (button->visible) {
+        draw_piece(boards, gfx_button_piece);
+    }
+}
+
+static bool is_front_square(const gfx_maze_square &square) {
+    return square.l == 0 && square.d == 1;
+}
+
+// A square whose kind needs a record and that has none blocks like a
+// wall (the movement rules), and is drawn as what it blocks like.
+static map_element drawn_kind(map_element tile, const void *element) {
+    if ((tile == MAP_DOOR || tile == MAP_MAGICAL_WALL || tile == MAP_STAIRS || tile == MAP_PIT) &&
+        element == NULL) {
+        return MAP_WALL;
+    }
+    return tile;
+}
+
+static void draw_square(SDL_Surface *const boards[], const gfx_maze_square &square) {
+    map_element tile;
+    void *element;
+    map_get_tile_relative(square.l, -square.d, &tile, &element);
+    tile = drawn_kind(tile, element);
+
+    if (square.walls &&
+        (tile == MAP_WALL || (tile == MAP_MAGICAL_WALL && ((map_wall *)element)->visible))) {
+        draw_pieces(boards, square.wall);
+        if (is_front_square(square)) {
+            map_element own;
+            void *own_element;
+            map_get_tile_relative(0, 0, &own, &own_element);
+            if (own == MAP_DOOR) {
+                draw_piece(boards, gfx_doorway_piece);
+            }
+        }
+    }
+    if (tile == MAP_DOOR && square.doors != DOORS_NEVER) {
+        const map_door *door = (const map_door *)element;
+        if (square.doors == DOORS_ALWAYS || draw_door(door)) {
+            draw_pieces(boards, square.frame);
+            draw_panel(boards, square, door->stage);
+            if (is_front_square(square)) {
+                draw_button(boards, door);
+            }
+        }
+    }
+    if (tile == MAP_PIT && square.pits) {
+        draw_piece(boards, square.pit);
+    }
+}
+
+void gfx_render_maze() {
+    SDL_Surface *boards[] = {
+        gfx_get_resource_buffer(draw_alternate ? RSC_BOARD1A : RSC_BOARD2A),
+        gfx_get_resource_buffer(draw_alternate ? RSC_BOARD1B : RSC_BOARD2B),
+        gfx_get_resource_buffer(RSC_BOARD1C),
+    };
+    static_assert(BOARD_DOORS == 2, "one surface per board of the view");
+
+    draw_piece(boards, gfx_background_piece);
+    for (const gfx_maze_square &square : gfx_maze_squares) {
+        draw_square(boards, square);
+    }
+}
