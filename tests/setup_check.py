@@ -24,7 +24,8 @@ GCC_12 = "g++ (Debian 12.2.0-14) 12.2.0"
 TOOLS = {"c++": GCC_12, "make": None, "cmake": "cmake version 3.25.1", "python3": None,
          "Xvfb": None, "xdotool": None, "valgrind": None,
          "clang++": "Debian clang version 14.0.6", "g++-11": "g++-11 (Debian 11.3.0-12) 11.3.0",
-         "desktop-file-validate": None, "appstreamcli": None, "man": None, "ldconfig": None}
+         "desktop-file-validate": None, "appstreamcli": None, "man": None, "ldconfig": None,
+         "clang-format-14": None}
 LIBRARIES = {"sdl": "1.2.15", "SDL_image": "1.2.12", "libpng": "1.6.39", "gtest": "1.12.1",
              "benchmark": "1.7.1", "x11": "1.8.4", "xtst": "1.2.3"}
 
@@ -46,19 +47,22 @@ BOOKWORM = {"g++": "4:12.2.0-3", "g++-11": "11.3.0-12", "g++-12": "12.2.0-14",
             "libbenchmark-dev": "1.7.1-1", "python3": "3.11.2-1", "xvfb": "2:21.1.7-3",
             "xdotool": "1:3.20160805.1-5", "valgrind": "1:3.19.0-1", "libclang-rt-dev": "1:14.0-55.7",
             "libsdl2-2.0-0": "2.26.5+dfsg-1", "libsdl1.2-compat": "1.2.60-2",
-            "desktop-file-utils": "0.26-1", "appstream": "0.16.1-2", "man-db": "2.11.2-2"}
+            "desktop-file-utils": "0.26-1", "appstream": "0.16.1-2", "man-db": "2.11.2-2",
+            "clang-format-14": "1:14.0.6-12"}
 TRIXIE = dict(BOOKWORM, **{"g++": "4:14.2.0-1", "g++-14": "14.2.0-19"})
-del TRIXIE["g++-11"]
+del TRIXIE["g++-11"], TRIXIE["clang-format-14"]
 BULLSEYE = dict(BOOKWORM, **{"g++": "4:10.2.1-1", "g++-10": "10.2.1-6", "clang": "1:11.0-51",
                              "clang-11": "1:11.0.1-2", "clang-13": "1:13.0.1-6",
                              "clang-16": "1:16.0.6-15", "cmake": "3.18.4-2",
                              "libbenchmark-dev": "1.5.2-2"})
-for _gone in ("g++-11", "g++-12", "clang-14", "libclang-rt-dev", "libsdl1.2-compat"):
+for _gone in ("g++-11", "g++-12", "clang-14", "libclang-rt-dev", "libsdl1.2-compat",
+              "clang-format-14"):
     del BULLSEYE[_gone]
 
 # What installing a package puts on the PATH: program and its --version.
 BRINGS = {"clang-16": ("clang++-16", "Debian clang version 16.0.6"),
-          "g++-11": ("g++-11", "g++-11 (Debian 11.3.0-12) 11.3.0")}
+          "g++-11": ("g++-11", "g++-11 (Debian 11.3.0-12) 11.3.0"),
+          "clang-format-14": ("clang-format-14", "Debian clang-format version 14.0.6")}
 
 APT_CACHE = r'''#!/bin/sh
 # apt-cache policy NAME, apt-cache pkgnames PREFIX, on the lists in %(lists)s.
@@ -213,11 +217,16 @@ CASES = [
          absent=["install -y"]),
     dict(name="no fuzzing runtime", family="debian", fuzzer=False, status=1,
          texts=["--no-install-recommends libclang-rt-dev'\n"]),
-    # The oldest GCC: asked for where it can be had, left out elsewhere.
-    dict(name="no oldest GCC and no package of it", family="debian", without=("g++-11",),
-         apt=TRIXIE, status=0),
-    dict(name="no oldest GCC and no package of it, as root", family="debian", uid=0,
-         without=("g++-11",), apt=TRIXIE, status=0, calls=None),
+    # The oldest GCC and clang-format 14: asked for where they can be had,
+    # left out elsewhere.
+    dict(name="no oldest GCC nor clang-format 14, and no package of them", family="debian",
+         without=("g++-11", "clang-format-14"), apt=TRIXIE, status=0),
+    dict(name="no oldest GCC nor clang-format 14, and no package of them, as root",
+         family="debian", uid=0, without=("g++-11", "clang-format-14"), apt=TRIXIE, status=0,
+         calls=None),
+    dict(name="clang-format 14 missing, and packaged, as root", family="debian", uid=0,
+         without=("clang-format-14",), status=0, calls=installs("clang-format-14"),
+         texts=["Installing: clang-format-14\n"]),
     dict(name="the oldest GCC not wanted", family="debian", without=("g++-11",),
          environment={"VRNH_OLDEST_GCC": ""}, apt_cache=False, status=0),
     dict(name="the oldest GCC packaged, as root", family="ubuntu", uid=0, without=("g++-11",),
