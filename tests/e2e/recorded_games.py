@@ -191,12 +191,18 @@ def door_episode(game):
     common.scene_step(game, FRONT, team(1, 10, "NORTH", getattr(game, "motion", 0)))
     cases_maze.door_moves(game, 175, 81)
     steps(game, [(FRONT, 1, 9, "NORTH"), (BACK, 1, 10, "NORTH")])
-    # Turned back halfway: two stages down, two up.
+    # Turned back halfway: two stages down, two up. The second click's timer
+    # takes the place of the first (whose end is logged at once), and the
+    # door's last repaint comes with the new timer's end.
     game.mark()
     game.click(168, 73)
     for _ in range(2):
         game.wait_line(r"\[module=core.timers\] timer processing$")
     game.click(168, 73)
+    game.wait_line(r"\[module=core.timers\] removed concurrent timer$")
+    game.wait_line(r"\[module=core.timers\] timer expiration$")
+    for _ in range(2):
+        game.wait_line(r"\[module=core.timers\] timer processing$")
     game.wait_line(r"\[module=core.timers\] timer expiration$")
     game.wait_line(SCENE)
 
