@@ -5,8 +5,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 # The oldest supported GCC (cmake/compilers.cmake): `make test` builds the
-# game and runs the unit tests with it too.
-OLDEST_GCC       ?= g++-11
+# game and runs the unit tests with it too, where the system has it.
+OLDEST_GCC       ?= g++-$(shell sed -n 's/^set(VRNH_OLDEST_GCC \([0-9]*\))$$/\1/p' cmake/compilers.cmake)
 OLDEST_GCC_BUILD ?= build-oldest-gcc
 # sdl12-compat, fetched here by the set-up: `make test` runs the unit tests
 # and the end-to-end cases once more against it.
@@ -21,12 +21,12 @@ WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
 .PHONY: all setup setup-play build run install uninstall test unit-tests asan-tests \
-        sdl12-compat-tests oldest-gcc bench assets golden replays fuzz format clean
+        sdl12-compat-tests oldest-gcc debian-tests bench assets golden replays fuzz format clean
 
 all: build
 
 setup:
-	@VRNH_SDL12_COMPAT_DIR=$(SDL12_COMPAT_DIR) sh scripts/setup test
+	@VRNH_SDL12_COMPAT_DIR=$(SDL12_COMPAT_DIR) VRNH_OLDEST_GCC=$(OLDEST_GCC) sh scripts/setup test
 
 setup-play:
 	@sh scripts/setup play
@@ -35,11 +35,14 @@ setup-play:
 # play, asan, oldest-gcc), and again only when it was last configured by
 # another one: a stamp in the folder names it. CMake 3.19 and later read the
 # presets themselves; an older one is given the same values by
-# scripts/preset. $(call configure,PRESET,FOLDER)
+# scripts/preset. A configuration that fails leaves no cache behind, which
+# `make run` would take for a configured folder next time.
+# $(call configure,PRESET,FOLDER)
 PRESETS_READ := $(shell cmake --help 2>/dev/null | grep -q -e '--preset' && echo yes)
 preset_cmake = $(if $(PRESETS_READ),cmake --preset $(1),cmake -S . $$(sh scripts/preset $(1)))
 configure = test -f $(2)/vrnh-preset-$(1) || { $(call preset_cmake,$(1)) -B $(2) \
-	-DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS) && rm -f $(2)/vrnh-preset-* && touch $(2)/vrnh-preset-$(1); }
+	-DVRNH_WERROR=$(WERROR) $(CMAKE_ARGS) && rm -f $(2)/vrnh-preset-* && touch $(2)/vrnh-preset-$(1) || \
+	{ rm -f $(2)/CMakeCache.txt; exit 1; }; }
 
 $(BUILD)/CMakeCache.txt: | setup
 	@$(call configure,dev,$(BUILD))
@@ -80,6 +83,7 @@ test: build
 	$(MAKE) --no-print-directory asan-tests
 	$(MAKE) --no-print-directory oldest-gcc
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) --no-print-directory debian-tests
 
 # The unit, end-to-end and memcheck tests once more, with sdl12-compat
 # first on the library path (the same binaries: the library is loaded at
@@ -93,17 +97,37 @@ sdl12-compat-tests: build
 	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e|valgrind)$$'
 
 # The game, the level tool and the unit tests built with the oldest
-# supported GCC, which the set-up installs where it can; `make test
-# OLDEST_GCC=` leaves this out.
+# supported GCC, which the set-up installs where the system has a package
+# of it; elsewhere, and with `make test OLDEST_GCC=`, this is left out.
 oldest-gcc: setup
 ifeq ($(OLDEST_GCC),)
 	@echo "no oldest-GCC build: OLDEST_GCC is empty"
 else
-	@export CXX=$(OLDEST_GCC) CC=$(subst g++,gcc,$(OLDEST_GCC)); \
-	    $(call configure,oldest-gcc,$(OLDEST_GCC_BUILD))
-	cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map
-	cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+	@if ! command -v $(OLDEST_GCC) >/dev/null 2>&1; then \
+	    echo "no oldest-GCC build: this system has no package of $(OLDEST_GCC)"; \
+	else \
+	    set -e; \
+	    export CXX=$(OLDEST_GCC) CC=$(subst g++,gcc,$(OLDEST_GCC)); \
+	    $(call configure,oldest-gcc,$(OLDEST_GCC_BUILD)); \
+	    cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map; \
+	    cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'; \
+	fi
 endif
+
+# The whole CTest suite once more in a minimal root of the current stable
+# Debian (DEBIAN_SUITE), made with debootstrap and its packages installed
+# there by the set-up, kept in DEBIAN_CACHE between runs
+# (scripts/debian-tests). It needs root; without root it is left out, with
+# a line, except in CI.
+DEBIAN_SUITE ?= trixie
+DEBIAN_CACHE ?= /var/cache/vrnh/debian-roots
+# Tests to leave out there (a regular expression of CTest's -E), for a
+# failure of that release that waits for its mend; none today.
+DEBIAN_EXCLUDE ?=
+debian-tests:
+	@VRNH_DEBIAN_SUITE=$(DEBIAN_SUITE) VRNH_DEBIAN_CACHE=$(DEBIAN_CACHE) \
+	    VRNH_DEBIAN_WORK=$(abspath $(BUILD))/debian-$(DEBIAN_SUITE) \
+	    VRNH_DEBIAN_EXCLUDE='$(DEBIAN_EXCLUDE)' JOBS=$(JOBS) sh scripts/debian-tests .
 
 # The unit tests and the level tool's tests once more, built with address
 # and undefined-behaviour sanitizers.

@@ -76,9 +76,12 @@ def wait_for_pixels(x11, caption, size, process, timeout=20.0):
             raise harness.Failure("%s ended before its first frame" % caption)
         if window is None:
             window = x11.window_named(caption)
-        if window is not None:
-            x, y = x11.origin(window)
-            data = x11.pixels(x, y, size[0], size[1])
+        origin = x11.origin(window) if window is not None else None
+        if origin is None:
+            # Not shown yet, or replaced by another window of that name.
+            window = None
+        else:
+            data = x11.pixels(origin[0], origin[1], size[0], size[1])
             if data.count(0) != len(data):
                 return time.monotonic()
         time.sleep(0.0005)
@@ -93,7 +96,7 @@ def startup_once(x11, command, caption, workdir, display, peer):
     process = subprocess.Popen(command, cwd=workdir, env=environment_for(display),
                                stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE if peer else subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+                               stderr=subprocess.DEVNULL, preexec_fn=harness.ends_with_us())
     try:
         shown = wait_for_pixels(x11, caption, (harness.LOGICAL_W, harness.LOGICAL_H), process)
         delays = None
@@ -359,7 +362,8 @@ class PresentPeer:
         environment.update(overlay)
         self.process = subprocess.Popen([binary], cwd=workdir, env=environment,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.DEVNULL,
+                                        preexec_fn=harness.ends_with_us())
         words = self.process.stdout.readline().split()
         if len(words) != 2 or words[0] != b"ready":
             self.close()

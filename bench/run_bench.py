@@ -61,7 +61,8 @@ def run_microbenchmarks(binary, workdir, display, smoke):
         environment["VRNH_BENCH_SMOKE"] = "1"
     try:
         subprocess.run([binary, "--benchmark_out=" + out.name, "--benchmark_out_format=json"],
-                       cwd=workdir, env=environment, check=True, timeout=1200)
+                       cwd=workdir, env=environment, check=True, timeout=1200,
+                       preexec_fn=harness.ends_with_us())
         with open(out.name) as f:
             report = json.load(f)
     finally:

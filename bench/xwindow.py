@@ -51,6 +51,24 @@ _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                     ctypes.c_ulong]
 
+# Windows come and go while they are looked for: the library may replace
+# the game's first window with another. Xlib's own error handler ends the
+# process on the first BadWindow, and with it every cleanup; this one notes
+# the error, and the call that caused it reports failure.
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XSetErrorHandler.argtypes = [_ErrorHandler]
+_errors = []
+
+
+@_ErrorHandler
+def _note_error(display, event):
+    _errors.append(event)
+    return 0
+
+
+_x11.XSetErrorHandler(_note_error)
+
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
 _REVERT_TO_PARENT = 2
@@ -92,10 +110,12 @@ class Display:
         return found
 
     def origin(self, window):
-        """Where the window's top-left pixel lies on the screen."""
+        """Where the window's top-left pixel lies on the screen, or None
+        once the window is gone."""
         x, y, child = ctypes.c_int(), ctypes.c_int(), _Window()
-        _x11.XTranslateCoordinates(self.handle, window, self.root, 0, 0, ctypes.byref(x),
-                                   ctypes.byref(y), ctypes.byref(child))
+        if not _x11.XTranslateCoordinates(self.handle, window, self.root, 0, 0, ctypes.byref(x),
+                                          ctypes.byref(y), ctypes.byref(child)):
+            return None
         return x.value, y.value
 
     def pixels(self, x, y, w, h):
@@ -111,7 +131,16 @@ class Display:
                                    image, 0, 0):
             raise OSError("XGetSubImage failed")
         image = image.contents
-        return ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        if image.bits_per_pixel == 32 and image.depth == 24:
+            # The fourth byte of a pixel is no colour: its value depends on
+            # how the window was drawn (the server keeps what the library
+            # wrote) and on which of the calls above read it.
+            data = bytearray(data)
+            pad = 3 if image.byte_order == 0 else 0
+            data[pad::4] = bytes(len(data) // 4)
+            data = bytes(data)
+        return data
 
     def focus(self, window):
         _x11.XSetInputFocus(self.handle, window, _REVERT_TO_PARENT, 0)

@@ -21,10 +21,15 @@ function(vrnh_check_compiler id version)
     return()
   endif()
   if(version VERSION_LESS oldest)
+    # The set-up knows which compiler this system has or can install.
+    execute_process(COMMAND sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/setup advise-compiler
+                    OUTPUT_VARIABLE advice OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(advice STREQUAL "")
+      set(advice "install GCC ${VRNH_OLDEST_GCC} or later or clang ${VRNH_OLDEST_CLANG} or later "
+                 "and configure a fresh build folder with it (CXX and CC)")
+    endif()
     message(FATAL_ERROR "The C++ compiler is ${family} ${version}, older than the oldest supported "
-                        "${family} ${oldest}. Install GCC ${VRNH_OLDEST_GCC} or later or clang "
-                        "${VRNH_OLDEST_CLANG} or later and configure a fresh build folder with it, "
-                        "e.g. CXX=g++-${VRNH_OLDEST_GCC} cmake -S . -B build")
+                        "${family} ${oldest}: ${advice}.")
   endif()
 endfunction()
 

@@ -21,6 +21,10 @@ class Input : public testing::Test {
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(320, 200, 8, 0), nullptr) << SDL_GetError();
+        // Some libraries queue window events of their own when the mode is
+        // set (SDL 2.32 under sdl12-compat: focus lost and gained, again and
+        // again); each test takes only the events it queues itself.
+        test_drain_events();
         IO_init();
     }
     void TearDown() override {

@@ -41,7 +41,13 @@ void gfx_cover_screen_if_unmanaged(uint32_t video_flags) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 ||
-        info.info.x11.fswindow != 0 || info.info.x11.display == NULL) {
+        info.info.x11.display == NULL) {
+        return;
+    }
+    // The classic library names its own full-screen window, apart from the
+    // one drawn in; sdl12-compat has no such window and names none, or
+    // (from 1.2.64 on) names the one window again.
+    if (info.info.x11.fswindow != 0 && info.info.x11.fswindow != info.info.x11.window) {
         return;
     }
     Display *display = info.info.x11.display;

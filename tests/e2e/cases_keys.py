@@ -5,8 +5,10 @@ import difflib
 import os
 import random
 import re
+import shutil
 import signal
 import subprocess
+import sys
 import time
 
 import harness
@@ -348,6 +350,52 @@ def x_server_gone(ctx):
     status = game.wait_exit()
     check(not harness.lock_held_by(game.pid),
           "%s left behind (status %d)" % (harness.LOCK_FILE, status))
+
+
+RUNNER_KILLED = """
+import os, signal, sys
+sys.path.insert(0, %r)
+import harness
+
+
+class Tools:
+    binary = %r
+
+    def pids(self):
+        return []
+
+
+xvfb = harness.Xvfb().__enter__()
+work = harness.Workdir(%r)
+game = harness.Game(Tools(), work.path, ["--skip-intro", "--nosound"], xvfb.display)
+game.wait_line(%r, timeout=20)
+print(xvfb.process.pid, game.pid, work.path, flush=True)
+os.kill(os.getpid(), signal.SIGKILL)
+"""
+
+
+@case("killed_runner_leaves_nothing")
+def killed_runner_leaves_nothing(ctx):
+    """A case that dies at once, with no cleanup of its own (a time-out's
+    kill, a library that exits the process), takes its X server and its
+    game with it."""
+    script = RUNNER_KILLED % (os.path.dirname(os.path.abspath(__file__)), ctx.binary, ctx.source,
+                              MENU_UP)
+    runner = subprocess.run([sys.executable, "-c", script], stdout=subprocess.PIPE, timeout=60)
+    words = runner.stdout.decode().split()
+    check(runner.returncode == -signal.SIGKILL and len(words) == 3,
+          "the runner ended with %d, saying %r" % (runner.returncode, runner.stdout))
+    pids = [int(word) for word in words[:2]]
+    shutil.rmtree(words[2], ignore_errors=True)
+    deadline = time.time() + 5
+    while time.time() < deadline and any(harness.pid_alive(pid) for pid in pids):
+        time.sleep(0.05)
+    alive = [pid for pid in pids if harness.pid_alive(pid)]
+    for pid in alive:
+        os.kill(pid, signal.SIGKILL)
+    if harness.lock_held_by(pids[1]):
+        os.remove(harness.LOCK_FILE)
+    check(not alive, "processes %s outlived their runner" % alive)
 
 
 @case("no_display")

@@ -4,6 +4,7 @@ scratch working directory holding data/ and saves/. Waits for the game's
 own log lines instead of sleeping, and reads pictures through the game's
 own F12 screenshots."""
 
+import ctypes
 import os
 import re
 import shutil
@@ -23,6 +24,27 @@ LOGICAL_W, LOGICAL_H = 320, 200
 # How long a key or a button is held: longer than a frame, as a person does
 # (the screens see only the last event of a main-loop pass).
 HOLD = 0.12
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def ends_with_us(then=None):
+    """A preexec_fn: the child is killed when the process that started it
+    ends, however it ends (an uncaught error, a signal, a library that exits
+    the process), so that no game or X server outlives a failed test. Runs
+    `then` too, when given."""
+    parent = os.getpid()
+
+    def in_child():
+        _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+        # The parent may have ended before the line above.
+        if os.getppid() != parent:
+            os._exit(1)
+        if then is not None:
+            then()
+    return in_child
 
 
 class Failure(Exception):
@@ -106,7 +128,8 @@ class Xvfb:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
                  "-noreset", "-nolisten", "tcp"] + self._auth_arguments(),
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,),
+                preexec_fn=ends_with_us())
         finally:
             os.close(write_end)
         number = b""
@@ -189,7 +212,7 @@ class Game:
             stdin=subprocess.DEVNULL,
             stdout=stdout,
             stderr=subprocess.PIPE,
-            preexec_fn=preexec_fn,
+            preexec_fn=ends_with_us(preexec_fn),
         )
         self.pid = self.process.pid
         self.stderr = b""
@@ -722,13 +745,19 @@ def lock_held_by(pid):
 
 
 def pid_alive(pid):
+    """Whether the process runs; one that has ended and waits to be reaped
+    (a zombie) does not."""
     try:
         os.kill(pid, 0)
     except ProcessLookupError:
         return False
     except PermissionError:
         return True
-    return True
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return True
 
 
 def clear_stale_lock():

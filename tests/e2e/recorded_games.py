@@ -30,6 +30,7 @@ import random
 import re
 import shutil
 import signal
+import struct
 import sys
 import tempfile
 import time
@@ -83,25 +84,27 @@ def last_screenshot(game):
 
 
 def same_screenshot(path, expected):
-    """The file at `path` holds the bytes `expected`. The suite's games are
-    recorded with the classic SDL 1.2, and sdl12-compat writes 255 into the
-    unused fourth byte of each palette entry of a BMP where the classic
-    library writes 0: replayed on it, the pictures' colours and pixels are
-    compared."""
+    """The file at `path` holds the bytes `expected`, but for the unused
+    fourth byte of each palette entry of the BMP: the suite's games are
+    recorded with the classic SDL 1.2, which writes 0 there, and
+    sdl12-compat writes 255, wherever it is the system's own SDL 1.2 or
+    the one put first on the loader's path."""
     with open(path, "rb") as f:
         data = f.read()
-    if data == expected:
-        return True
-    if os.environ.get("VRNH_EXPECT_SDL") != "sdl12-compat":
-        return False
-    handle, other = tempfile.mkstemp(suffix=".bmp")
-    with os.fdopen(handle, "wb") as f:
-        f.write(expected)
-    try:
-        a, b = harness.read_bmp(path), harness.read_bmp(other)
-    finally:
-        os.remove(other)
-    return (a.width, a.height, a.palette, a.rows) == (b.width, b.height, b.palette, b.rows)
+    return unused_palette_bytes_cleared(data) == unused_palette_bytes_cleared(expected)
+
+
+def unused_palette_bytes_cleared(data):
+    if len(data) < 54 or data[:2] != b"BM":
+        return data
+    header_size = struct.unpack_from("<I", data, 14)[0]
+    colours = struct.unpack_from("<I", data, 46)[0] or 256
+    palette = 14 + header_size
+    if palette + 4 * colours > len(data):
+        return data
+    cleared = bytearray(data)
+    cleared[palette + 3:palette + 4 * colours:4] = bytes(colours)
+    return bytes(cleared)
 
 
 def replay(ctx, recording, prepare=None):
@@ -188,12 +191,18 @@ def door_episode(game):
     common.scene_step(game, FRONT, team(1, 10, "NORTH", getattr(game, "motion", 0)))
     cases_maze.door_moves(game, 175, 81)
     steps(game, [(FRONT, 1, 9, "NORTH"), (BACK, 1, 10, "NORTH")])
-    # Turned back halfway: two stages down, two up.
+    # Turned back halfway: two stages down, two up. The second click's timer
+    # takes the place of the first (whose end is logged at once), and the
+    # door's last repaint comes with the new timer's end.
     game.mark()
     game.click(168, 73)
     for _ in range(2):
         game.wait_line(r"\[module=core.timers\] timer processing$")
     game.click(168, 73)
+    game.wait_line(r"\[module=core.timers\] removed concurrent timer$")
+    game.wait_line(r"\[module=core.timers\] timer expiration$")
+    for _ in range(2):
+        game.wait_line(r"\[module=core.timers\] timer processing$")
     game.wait_line(r"\[module=core.timers\] timer expiration$")
     game.wait_line(SCENE)
 

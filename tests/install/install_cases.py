@@ -241,10 +241,12 @@ def validators(install):
         result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env=dict(os.environ, MANWIDTH="80"))
         said = {"all": result.stdout + result.stderr, "stderr": result.stderr, None: b""}
-        check(result.returncode == 0 and not said[complaints].strip(),
-              "%s:\n%s" % (" ".join(command),
-                           (result.stderr if complaints == "stderr" else
-                            result.stdout + result.stderr).decode()))
+        passed = result.returncode == 0 and not said[complaints].strip()
+        if command[0] == "appstreamcli" and not passed:
+            passed = only_unknown_developer(result.stdout.decode())
+        check(passed, "%s:\n%s" % (" ".join(command),
+                                   (result.stderr if complaints == "stderr" else
+                                    result.stdout + result.stderr).decode()))
     # The metainfo carries the version of the build.
     with open(os.path.join(install.build, "CMakeCache.txt")) as f:
         version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", f.read(), re.M).group(1)
@@ -253,6 +255,28 @@ def validators(install):
     for page in ("share/man/man6/vrnh.6", "share/man/man1/vrnh-map.1"):
         with open(install.path(page)) as f:
             check('"Vornhelm %s"' % version in f.read(), "%s lacks %s" % (page, version))
+    # So does the level tool; its help goes to standard output.
+    for switch, said in (("--version", "vrnh-map (Vornhelm) %s\n" % version),
+                         ("--help", "usage: vrnh-map dump FILE\n")):
+        result = subprocess.run([install.path("bin/vrnh-map"), switch], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        check(result.returncode == 0 and result.stdout.decode().startswith(said) and
+              not result.stderr, "vrnh-map %s: status %d, %r, %r" % (
+                  switch, result.returncode, result.stdout, result.stderr))
+
+
+def only_unknown_developer(report):
+    """Whether the metainfo validator's report holds no complaint but the one
+    that AppStream before 1.0 makes of the developer block, which 1.0 asks
+    for (and which replaces the developer_name it deprecates): no file
+    passes both strictly."""
+    version = subprocess.run(["appstreamcli", "--version"], stdout=subprocess.PIPE).stdout
+    match = re.search(rb"(\d+)\.(\d+)", version)
+    if match is None or int(match.group(1)) >= 1:
+        return False
+    complaints = [line for line in report.splitlines() if re.match(r"[EWI]: ", line)]
+    return len(complaints) == 1 and re.fullmatch(r"I: %s:\d+: unknown-tag developer" %
+                                                 re.escape(APP_ID), complaints[0]) is not None
 
 
 def man_examples(page):
@@ -757,7 +781,7 @@ def launcher(install):
     environment.pop("DISPLAY", None)
     game = subprocess.Popen([install.launcher, "--skip-intro", "--nosound"], cwd=here,
                             env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+                            stderr=subprocess.PIPE, preexec_fn=harness.ends_with_us())
     deadline = time.time() + 30
     while time.time() < deadline:
         try:

@@ -25,7 +25,8 @@ static const char *const USAGE =
     "       vrnh-map import FILE0 FILE1 -o DIR [--force]\n"
     "       vrnh-map play [--force] FILE0 FILE1 [SWITCH...]\n"
     "       vrnh-map render FILE [FILE1 [--level 0|1]] -o FILE.png\n"
-    "                       [--view X,Y,FACING [--set 1|2] [--scale N]]\n";
+    "                       [--view X,Y,FACING [--set 1|2] [--scale N]]\n"
+    "       vrnh-map --help | --version\n";
 
 // The tool's own failures: a plain message and a non-zero status.
 [[noreturn]] static void tool_fail(const char *text, const char *detail) {
@@ -697,6 +698,14 @@ int main(int argc, char **argv) {
     }
     if (argc >= 2 && strcmp(argv[1], "play") == 0) {
         return command_play(argc, argv);
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("vrnh-map (Vornhelm) %s\n", VRNH_VERSION);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(USAGE, stdout);
+        return 0;
     }
     fputs(USAGE, stderr);
     return 2;
