@@ -144,8 +144,9 @@ void gfx_watch_window_end() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
 }
 #else
+// Without the X library nothing watches the window.
 bool gfx_window_destroyed() {
-    return window_destroyed;
+    return false;
 }
 
 void gfx_watch_window_errors() {}
