@@ -2,7 +2,6 @@
 the rounds on each SDL 1.2 at hand and idle CPU, each in the Xvfb given.
 run_bench.py times them and judges them."""
 
-import contextlib
 import os
 import random
 import signal
@@ -52,10 +51,10 @@ class Tools:
         return [game.pid for game in self.games]
 
 
-def start_game(binary, workdir, args, display=None):
+def start_game(binary, workdir, args, display=None, variables=None):
     wait_for_lock()
     tools = Tools(binary)
-    game = harness.Game(tools, workdir, args, display)
+    game = harness.Game(tools, workdir, args, display, variables=variables)
     tools.games.append(game)
     return game
 
@@ -148,22 +147,6 @@ KEY_SCALE = 4
 SCENE = r"^redrawed SCENE$"
 
 
-@contextlib.contextmanager
-def environment_overlay(overlay):
-    """os.environ with `overlay` laid over it, for the processes started
-    meanwhile."""
-    saved = {name: os.environ.get(name) for name in overlay}
-    os.environ.update(overlay)
-    try:
-        yield
-    finally:
-        for name, value in saved.items():
-            if value is None:
-                os.environ.pop(name, None)
-            else:
-                os.environ[name] = value
-
-
 class MazeGame:
     """The real game at scale 4 and `rate` passes per second, in the maze:
     `keys`, its turning keys with the screen boxes of their arrows, and
@@ -171,9 +154,8 @@ class MazeGame:
     facings the keys turn the party to."""
 
     def __init__(self, x11, binary, workdir, display, rate, overlay=None):
-        with environment_overlay(overlay or {}):
-            self.game = start_game(binary, workdir, ["--skip-intro", "--scale", str(KEY_SCALE),
-                                                     "--fps", str(rate)], display)
+        self.game = start_game(binary, workdir, ["--skip-intro", "--scale", str(KEY_SCALE),
+                                                 "--fps", str(rate)], display, overlay)
         try:
             self.game.wait_line(r"^redrawed MENU$", timeout=20)
             window = x11.window_named(harness.CAPTION)
@@ -477,7 +459,6 @@ def library_rounds(x11, binaries, workdir, xvfb, libraries, rounds, keys, sample
                 library.peer_peak.append(resident_peak_mb(peer.process.pid))
             finally:
                 peer.close()
-            library.version = peer.version
             library.cpu.append(cpu / frames)
             library.floor.append(floor / frames)
             library.ratio.append(cpu / floor)
@@ -503,13 +484,13 @@ def cpu_ns(pid, main_only=False):
     return total
 
 
-def idle_share(pid, seconds, peer):
+def idle_share(pid, seconds, peer, rate):
     """Shares of one core the process, its main thread alone, and the
     present peer's empty main loop at the same rate, used over the same
     `seconds` of idling."""
     start_all, start_main = cpu_ns(pid), cpu_ns(pid, True)
     start_peer, start = cpu_ns(peer.process.pid), time.monotonic()
-    peer.process.stdin.write(b"idle %d %.3f\n" % (peer.rate, seconds))
+    peer.process.stdin.write(b"idle %d %.3f\n" % (rate, seconds))
     peer.process.stdin.flush()
     time.sleep(seconds)
     elapsed = time.monotonic() - start
@@ -526,18 +507,17 @@ def idle_cpu(binary, peer_binary, workdir, display, rate, seconds, settle):
     passes per second in a real window, each beside an empty main loop of
     the same rate running meanwhile (the present peer)."""
     peer = PresentPeer(peer_binary, workdir, display, {})
-    peer.rate = rate
     try:
         game = start_game(binary, workdir, ["--skip-intro", "--fps", str(rate)], display)
         try:
             game.wait_line(r"^redrawed MENU$", timeout=20)
             time.sleep(settle)
-            menu = idle_share(game.process.pid, seconds, peer)
+            menu = idle_share(game.process.pid, seconds, peer, rate)
             game.find_window()
             game.key("Return")
             game.wait_line(r"^redrawed SCENE$", timeout=20)
             time.sleep(settle)
-            maze = idle_share(game.process.pid, seconds, peer)
+            maze = idle_share(game.process.pid, seconds, peer, rate)
             game.process.terminate()
             game.wait_exit(20)
         finally:

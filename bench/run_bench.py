@@ -42,6 +42,8 @@ import tempfile
 import time
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The source tree's modules are read, never compiled into it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "bench"))
 import harness  # noqa: E402  (the end-to-end tests' Xvfb, scratch data and game runner)
@@ -197,7 +199,7 @@ def main():
     game_binary = os.path.join(args.build_dir, "vrnh")
     bench_binary = os.path.join(args.build_dir, "bench", "vrnh_bench")
     peer_binary = os.path.join(args.build_dir, "bench", "vrnh-startup-peer")
-    peer_binaries = (peer_binary, os.path.join(args.build_dir, "bench", "vrnh-present-peer"))
+    present_peer = os.path.join(args.build_dir, "bench", "vrnh-present-peer")
     map_tool = os.path.join(args.build_dir, "tools", "vrnh-map", "vrnh-map")
     startup_runs = 1 if args.smoke else 15
     # At 20/s alone on the system's library; at 200/s in the rounds, on each.
@@ -217,12 +219,12 @@ def main():
             print("key to frame at 20/s, %d keys through XTest" % key_samples, flush=True)
             keys_20 = key_to_frame(x11, game_binary, workdir.path, xvfb.display, 20, key_samples,
                                    moments)
-            libraries = sdl_libraries(peer_binaries[1], workdir.path, xvfb.display,
+            libraries = sdl_libraries(present_peer, workdir.path, xvfb.display,
                                       args.build_dir, args.smoke)
             print("%d rounds on %s: walking %d keys at 200/s, %d keys timed, the present peer" % (
                 rounds, ", ".join(library.name() for library in libraries), walk_keys,
                 round_samples), flush=True)
-            library_rounds(x11, (game_binary, peer_binaries[1]), workdir.path, xvfb, libraries,
+            library_rounds(x11, (game_binary, present_peer), workdir.path, xvfb, libraries,
                            rounds, walk_keys, round_samples, moments)
         finally:
             x11.close()
@@ -234,7 +236,7 @@ def main():
         for rate in (20, 200):
             print("idle CPU at %d/s, %g s in the menu and %g s in the maze" % (
                 rate, idle_seconds, idle_seconds), flush=True)
-            idle[rate] = idle_cpu(game_binary, peer_binaries[1], workdir.path, xvfb.display,
+            idle[rate] = idle_cpu(game_binary, present_peer, workdir.path, xvfb.display,
                                   rate, idle_seconds, settle)
 
     def ns(record, name):

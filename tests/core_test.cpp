@@ -26,15 +26,6 @@ namespace {
 
 const video_options_set default_video = {320, 200, 8, 1, 0, 0, 20};
 
-std::string read_text(const std::string &path) {
-    std::vector<unsigned char> bytes = read_file_bytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void write_text(const std::string &path, const std::string &text) {
-    write_file_bytes(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
-
 // What a child process did: its exit status (-1 when killed) and what it
 // wrote on each stream.
 struct child_run {
@@ -339,15 +330,15 @@ TEST_F(Lock, AMissingLockDirectoryStopsTheStartUp) {
 TEST_F(Lock, AFailedSdlStartEndsWithSdlsReasonAndRemovesTheLock) {
     struct Case {
         const char *what;
-        const char *driver; // NULL: none named
-        const char *said;   // part of the line after "SDL: "
+        const char *driver;  // NULL: none named
+        const char *display; // NULL: none set
+        const char *said;    // part of the line after "SDL: "
     } cases[] = {
-        {"a driver that does not exist", "no-such-driver", ""},
-        {"no display", NULL, "video driver shows no window: SDL_VIDEODRIVER="},
-        {"a display nobody answers", NULL, "video driver shows no window: SDL_VIDEODRIVER="},
+        {"a driver that does not exist", "no-such-driver", NULL, ""},
+        {"no display", NULL, NULL, "video driver shows no window: SDL_VIDEODRIVER="},
+        {"a display nobody answers", NULL, ":77", "video driver shows no window: SDL_VIDEODRIVER="},
     };
     for (const Case &c : cases) {
-        const bool answerless = strcmp(c.what, "a display nobody answers") == 0;
         child_run run = run_child([&] {
             app_options.nosound = 1;
             unsetenv("WAYLAND_DISPLAY");
@@ -356,17 +347,18 @@ TEST_F(Lock, AFailedSdlStartEndsWithSdlsReasonAndRemovesTheLock) {
             } else {
                 unsetenv("SDL_VIDEODRIVER");
             }
-            if (answerless) {
-                setenv("DISPLAY", ":77", 1);
+            if (c.display != NULL) {
+                setenv("DISPLAY", c.display, 1);
             } else {
                 unsetenv("DISPLAY");
             }
             core_init();
         });
         EXPECT_EQ(run.status, 255) << c.what;
-        const size_t at = run.err.find("SDL init error -1\nSDL: ");
+        const std::string head = "SDL init error -1\nSDL: ";
+        const size_t at = run.err.find(head);
         ASSERT_NE(at, std::string::npos) << c.what << ": " << run.err;
-        const std::string reason = run.err.substr(at + 23);
+        const std::string reason = run.err.substr(at + head.size());
         EXPECT_GT(reason.size(), 1u) << c.what;
         EXPECT_EQ(reason.back(), '\n') << c.what;
         EXPECT_TRUE(contains(reason, c.said)) << c.what << ": " << reason;

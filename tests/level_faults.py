@@ -194,20 +194,20 @@ def main():
         status, said = run([tool, "import", faulty, "-o", target], folder)
         expect(status == 1 and not os.path.exists(os.path.join(folder, target)),
                "%s: import wrote the level (status %d)" % (name, status))
-        expected = (first.format(level1="maps/level1") if first.startswith("{")
-                    else faulty + ": " + first)
+        # A mistake of the pair names its file itself; any other is said of
+        # the faulty file.
+        cross_file = first.startswith("{")
+        if cross_file:
+            expected, message = first.format(level1="maps/level1"), first.split(": ", 1)[1]
+        else:
+            expected, message = faulty + ": " + first, first
         expect(said[:1] == [expected], "%s: import said first\n  %s\nnot\n  %s" %
                (name, said[:1], expected))
         expect(len(said) == count + 1, "%s: import said %d lines:\n%s" %
                (name, len(said), "\n".join(said)))
-        message = expected.split(": ", 1)[1] if not first.startswith("{") else first.split(
-            ": ", 1)[1]
         expect(any(line.endswith(message) for line in checked),
                "%s: check did not say %r:\n%s" % (name, message, "\n".join(checked)))
-        if first.startswith("{"):
-            table.append((name, expected))
-        else:
-            table.append((name, said[0] if said else ""))
+        table.append((name, expected if cross_file else (said[0] if said else "")))
 
         # Forced, a level that reads is written; one that does not, never.
         status, said = run([tool, "import", faulty, "-o", target, "--force"], folder)

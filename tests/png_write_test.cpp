@@ -4,31 +4,12 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "raster.h"
 #include "scratch.h"
-
-namespace {
-
-std::vector<std::string> names_in(const std::string &dir) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    for (dirent *entry = d != NULL ? readdir(d) : NULL; entry != NULL; entry = readdir(d)) {
-        if (entry->d_name[0] != '.') {
-            names.push_back(entry->d_name);
-        }
-    }
-    if (d != NULL) {
-        closedir(d);
-    }
-    return names;
-}
-
-} // namespace
 
 TEST(PngWrite, AFailedPictureLeavesTheEarlierOneWhole) {
     ScratchDir scratch;

@@ -31,14 +31,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-std::string text_of(const std::vector<unsigned char> &bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<unsigned char> bytes_of(const std::string &text) {
-    return std::vector<unsigned char>(text.begin(), text.end());
-}
-
 // An entry as a line of its kind and every field the game reads of it.
 std::string describe(const IO_replay_entry &e) {
     char text[256];
@@ -146,7 +138,7 @@ std::string written(const std::string &path, const IO_replay_header &header,
         IO_record_entry(&writer, &entry);
     }
     EXPECT_TRUE(IO_record_commit(&writer));
-    return text_of(read_file_bytes(path));
+    return read_text(path);
 }
 
 // What the reader makes of `path`: its header and entries up to the end,
@@ -249,7 +241,7 @@ TEST_F(RecordingFile, ADamagedCutOrForeignFileIsRefusedSayingWhatAndWhere) {
     };
     const std::vector<Case> cases = {
         {"empty", "", whole + "not a recording of this game"},
-        {"a level file", text_of(read_file_bytes(source_dir() + "/data/maps/level1.map")),
+        {"a level file", read_text(source_dir() + "/data/maps/level1.map"),
          whole + "not a recording of this game"},
         {"a text of another kind", "vrnh level 1\n", whole + "not a recording of this game"},
         {"a later version", replaced("vrnh recording 1", "vrnh recording 2"),
@@ -300,7 +292,7 @@ TEST_F(RecordingFile, ADamagedCutOrForeignFileIsRefusedSayingWhatAndWhere) {
          at_line + "6: not an end line the game writes"},
     };
     for (const Case &c : cases) {
-        write_file_bytes(path, bytes_of(c.content));
+        write_text(path, c.content);
         const Read read = read_back(path);
         EXPECT_FALSE(read.opened) << c.what;
         EXPECT_EQ(read.problem, c.message) << c.what;
@@ -508,14 +500,14 @@ TEST_F(Replay, AReplayThatEndsEarlyOrGoesAnotherWaySaysWhere) {
 
     // An event in place of an empty queue, the check sum mended: the
     // game asks for one thing, the recording holds another.
-    std::string text = text_of(read_file_bytes(recording));
+    std::string text = read_text(recording);
     const size_t at = text.rfind("\nnone") + 1;
     const int line = (int)std::count(text.begin(), text.begin() + (long)at, '\n') + 1;
     text.replace(at, 4, "@1");
     text = text.substr(0, text.rfind("end "));
     char end[32];
     snprintf(end, sizeof end, "end %08x\n", (unsigned)IO_replay_crc(0, text.data(), text.size()));
-    write_file_bytes(recording, bytes_of(text + end));
+    write_text(recording, text + end);
     replay_from = recording;
     // Not through passes(), which keeps what the passes print from the
     // death test.
@@ -567,7 +559,7 @@ TEST_F(Replay, AStopSignalEndsTheReplayWhereItEndedTheRecordedGame) {
         EXPECT_EQ(IO_source_stop_signal(0), 0);
         EXPECT_EQ(IO_source_stop_signal(SIGTERM), SIGTERM);
     });
-    EXPECT_NE(text_of(read_file_bytes(recording)).find("\nsignal 15\nend "), std::string::npos);
+    EXPECT_NE(read_text(recording).find("\nsignal 15\nend "), std::string::npos);
     replay_from = recording;
     run([&] {
         SessionTest::passes(1);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,27 +387,6 @@ TEST(Helpers, FileExistsNeedsReadAndWrite) {
     EXPECT_TRUE(util_path_taken(scratch.file("readonly").c_str()));
     EXPECT_FALSE(util_path_taken(scratch.file("missing").c_str()));
 }
-
-namespace {
-
-// The names in a directory, "." and ".." left out.
-std::vector<std::string> names_in(const std::string &directory) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(directory.c_str());
-    if (dir == NULL) {
-        return names;
-    }
-    while (const dirent *entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    closedir(dir);
-    return names;
-}
-
-} // namespace
 
 // Nothing put at a path makes the open wait: a FIFO without a writer would
 // hold a blocking open (and this test) for ever.

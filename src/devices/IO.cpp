@@ -61,10 +61,6 @@ struct window_events {
     int count;
 };
 
-static bool is_window_event(const SDL_Event *event) {
-    return event->type == SDL_QUIT || event->type == SDL_ACTIVEEVENT;
-}
-
 // A quit ends everything, so once the record is full a quit still takes
 // the last place: what came after it no longer matters.
 static void window_events_keep(window_events *kept, const SDL_Event *event) {
@@ -76,8 +72,7 @@ static void window_events_keep(window_events *kept, const SDL_Event *event) {
 }
 
 static void window_events_take(window_events *kept) {
-    kept->count = SDL_PeepEvents(kept->events, IO_KEPT_EVENTS, SDL_GETEVENT,
-                                 SDL_QUITMASK | SDL_ACTIVEEVENTMASK);
+    kept->count = SDL_PeepEvents(kept->events, IO_KEPT_EVENTS, SDL_GETEVENT, IO_WINDOW_EVENTS_MASK);
     if (kept->count < 0) {
         kept->count = 0;
     }
@@ -95,7 +90,7 @@ static window_events *window_events_kept = NULL;
 static SDL_EventFilter window_events_previous_filter = NULL;
 
 static int window_events_filter(const SDL_Event *event) {
-    if (window_events_kept != NULL && is_window_event(event)) {
+    if (window_events_kept != NULL && IO_is_window_event(*event)) {
         window_events_keep(window_events_kept, event);
         return 0;
     }
@@ -466,7 +461,7 @@ void IO_flush_events() {
     kept.count = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (is_window_event(&event)) {
+        if (IO_is_window_event(event)) {
             window_events_keep(&kept, &event);
         }
     }

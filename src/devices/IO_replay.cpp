@@ -133,10 +133,6 @@ static const clock_source recorded_clock = {source_ticks, source_delay};
 
 // ------------------------------------------------------------------ input
 
-static bool is_window_event(const SDL_Event &event) {
-    return event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT;
-}
-
 static void quit_event(SDL_Event *event) {
     memset(event, 0, sizeof *event);
     event->type = SDL_QUIT;
@@ -163,7 +159,7 @@ static bool replay_event(SDL_Event *event, bool window_only) {
     }
     switch (replay_next.kind) {
     case IO_REPLAY_EVENT:
-        if (window_only && !is_window_event(replay_next.event)) {
+        if (window_only && !IO_is_window_event(replay_next.event)) {
             out_of_step("a window event");
         }
         *event = replay_next.event;
@@ -193,7 +189,7 @@ bool IO_source_event(SDL_Event *event, bool window_only) {
         got = replay_event(event, window_only);
     } else if (window_only) {
         SDL_PumpEvents();
-        got = SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_QUITMASK | SDL_ACTIVEEVENTMASK) == 1;
+        got = SDL_PeepEvents(event, 1, SDL_GETEVENT, IO_WINDOW_EVENTS_MASK) == 1;
     } else {
         got = SDL_PollEvent(event) != 0;
     }

@@ -33,8 +33,15 @@ constexpr const char *IO_REPLAY_VARIABLE = "VRNH_REPLAY";
 // while a game is recorded. Without a recording or a replay they are the
 // SDL calls alone.
 
-// The next event of the queue (or the next window close or activation
-// change only): SDL_PollEvent, or the event the recording holds here.
+// A window close or an activation change: no input for a screen, taken
+// past any input queued before it.
+constexpr Uint32 IO_WINDOW_EVENTS_MASK = SDL_QUITMASK | SDL_ACTIVEEVENTMASK;
+inline bool IO_is_window_event(const SDL_Event &event) {
+    return event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT;
+}
+
+// The next event of the queue (or the next window event only):
+// SDL_PollEvent, or the event the recording holds here.
 bool IO_source_event(SDL_Event *event, bool window_only);
 // SDL_GetMouseState.
 Uint8 IO_source_mouse_state(int *x, int *y);

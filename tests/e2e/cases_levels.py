@@ -9,8 +9,8 @@ import subprocess
 import harness
 from harness import check
 from common import (
-    BACK, FATAL, FRONT, MAZE_UP, SCENE, TURN_LEFT, TURN_RIGHT, case, ended_cleanly, enter_game,
-    scene_step, shot, start_menu, team)
+    BACK, FATAL, FRONT, GATEHOUSE_TO_CORRIDOR, SCENE, TURN_LEFT, TURN_RIGHT, case, ended_cleanly,
+    enter_game, enter_level, scene_step, shot, start_menu, team, walk)
 
 
 # ------------------------------------------------------- damaged data files
@@ -54,8 +54,7 @@ def damaged_level1(ctx):
     route = [(BACK, 1, y, "NORTH", 3) for y in range(11, 19)] + [
         (TURN_RIGHT, 1, 18, "EAST", 3)] + [(FRONT, x, 18, "EAST", 1) for x in range(2, 11)] + [
         (TURN_LEFT, 10, 18, "NORTH", 1)] + [(FRONT, 10, y, "NORTH", 1) for y in range(17, 9, -1)]
-    for key, x, y, facing, motion in route:
-        scene_step(game, key, team(x, y, facing, motion))
+    walk(game, route)
     mark = game.mark()
     scene_step(game, FRONT, team(10, 10, "NORTH", 1))
     check(game.saw(r"^vrnh:ERROR \[module=game.maze\] undefined pit destination in map 0 at "
@@ -111,17 +110,6 @@ def check_view(ctx, game, picture, text, x, y, facing, board_set):
           "the screenshot at (%d, %d) facing %s differs from render --view" % (x, y, facing))
 
 
-def enter_level(game, map_line):
-    """Return in the menu: a game on a level of data/maps/ whose start is
-    (1, 1) facing east, named by `map_line`."""
-    game.mark()
-    game.key("Return")
-    game.wait_line(MAZE_UP)
-    game.next_line("team: ", team(1, 1, "EAST", 0))
-    game.next_line("map: ", map_line)
-    game.wait_line(SCENE)
-
-
 @case("imported_level")
 def imported_level(ctx):
     """The game plays a pair of levels written as texts and imported: the
@@ -134,11 +122,7 @@ def imported_level(ctx):
     game = start_menu(ctx, work=work)
     enter_level(game, r"map: #0 'the gatehouse' \(7, 5\)")
     check_view(ctx, game, shot(ctx, game, "gatehouse-start"), texts[0], 1, 1, "EAST", 2)
-    route = [(TURN_RIGHT, 1, 1, "SOUTH", 0), (FRONT, 1, 2, "SOUTH", 1),
-             (FRONT, 1, 3, "SOUTH", 1), (TURN_LEFT, 1, 3, "EAST", 1)] + [
-        (FRONT, x, 3, "EAST", 1) for x in range(2, 6)]
-    for key, x, y, facing, motion in route:
-        scene_step(game, key, team(x, y, facing, motion))
+    walk(game, GATEHOUSE_TO_CORRIDOR)
     # Eight motions: the board set the game started with again.
     check_view(ctx, game, shot(ctx, game, "gatehouse-corridor"), texts[0], 5, 3, "EAST", 2)
     scene_step(game, TURN_LEFT, team(5, 3, "NORTH", 1))

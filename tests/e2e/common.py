@@ -159,6 +159,30 @@ def enter_game(game, action="Return"):
     game.wait_line(SCENE)
 
 
+def enter_level(game, map_line):
+    """Return in the menu: a game on a level of data/maps/ whose start is
+    (1, 1) facing east, named by `map_line`."""
+    game.mark()
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    game.next_line("team: ", team(1, 1, "EAST", 0))
+    game.next_line("map: ", map_line)
+    game.wait_line(SCENE)
+
+
+def walk(game, route):
+    """scene_step for each (key, x, y, facing, motion) of `route`."""
+    for key, x, y, facing, motion in route:
+        scene_step(game, key, team(x, y, facing, motion))
+
+
+# The hand-written gatehouse (data/maps/examples/gatehouse/) from its start
+# down and along the corridor to the door of its stairs, (5, 3) east.
+GATEHOUSE_TO_CORRIDOR = [(TURN_RIGHT, 1, 1, "SOUTH", 0), (FRONT, 1, 2, "SOUTH", 1),
+                         (FRONT, 1, 3, "SOUTH", 1), (TURN_LEFT, 1, 3, "EAST", 1)] + [
+    (FRONT, x, 3, "EAST", 1) for x in range(2, 6)]
+
+
 def leave_menu(game, credits=False):
     """Escape in the menu, and the end that follows."""
     game.mark()

@@ -642,17 +642,8 @@ def play_levels(install):
         game = ctx.start(home, ["-c", example_script(install, played[0], True)], environment)
         game.wait_line(e2e.MENU_UP, timeout=30)
         game.wait_line(r"^redrawed MENU$")
-        game.mark()
-        game.key("Return")
-        game.wait_line(e2e.MAZE_UP)
-        game.next_line("team: ", e2e.team(1, 1, "EAST", 0))
-        game.next_line("map: ", r"map: #0 'the gatehouse' \(7, 5\)")
-        game.wait_line(e2e.SCENE)
-        route = [(e2e.TURN_RIGHT, 1, 1, "SOUTH", 0), (e2e.FRONT, 1, 2, "SOUTH", 1),
-                 (e2e.FRONT, 1, 3, "SOUTH", 1), (e2e.TURN_LEFT, 1, 3, "EAST", 1)] + [
-            (e2e.FRONT, x, 3, "EAST", 1) for x in range(2, 6)]
-        for key, x, y, facing, motion in route:
-            e2e.scene_step(game, key, e2e.team(x, y, facing, motion))
+        e2e.enter_level(game, r"map: #0 'the gatehouse' \(7, 5\)")
+        e2e.walk(game, e2e.GATEHOUSE_TO_CORRIDOR)
         def change_level(arrival, level):
             game.mark()
             game.key(e2e.FRONT)
@@ -663,12 +654,9 @@ def play_levels(install):
         change_level(e2e.team(3, 1, "WEST", 1), r"map: #1 'the cellar' \(5, 5\)")
         # Down the east side of the cellar and west into the pit, which
         # drops the party into the gatehouse's corridor, still facing west.
-        for key, x, y, facing, motion in [(e2e.TURN_LEFT, 3, 1, "SOUTH", 1),
-                                          (e2e.FRONT, 3, 2, "SOUTH", 1),
-                                          (e2e.FRONT, 3, 3, "SOUTH", 1),
-                                          (e2e.TURN_RIGHT, 3, 3, "WEST", 1),
-                                          (e2e.FRONT, 2, 3, "WEST", 1)]:
-            e2e.scene_step(game, key, e2e.team(x, y, facing, motion))
+        e2e.walk(game, [(e2e.TURN_LEFT, 3, 1, "SOUTH", 1), (e2e.FRONT, 3, 2, "SOUTH", 1),
+                        (e2e.FRONT, 3, 3, "SOUTH", 1), (e2e.TURN_RIGHT, 3, 3, "WEST", 1),
+                        (e2e.FRONT, 2, 3, "WEST", 1)])
         change_level(e2e.team(5, 3, "WEST", 1), r"map: #0 'the gatehouse' \(7, 5\)")
         game.mark()
         game.key("Escape")

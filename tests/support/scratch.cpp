@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,31 @@ void write_file_bytes(const std::string &path, const std::vector<unsigned char> 
 bool path_exists(const std::string &path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0;
+}
+
+std::string read_text(const std::string &path) {
+    std::vector<unsigned char> bytes = read_file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void write_text(const std::string &path, const std::string &text) {
+    write_file_bytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::vector<std::string> names_in(const std::string &directory) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(directory.c_str());
+    if (dir == NULL) {
+        return names;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    return names;
 }
 
 std::string source_dir() {

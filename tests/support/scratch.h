@@ -30,6 +30,11 @@ class ScratchDir {
 std::vector<unsigned char> read_file_bytes(const std::string &path);
 void write_file_bytes(const std::string &path, const std::vector<unsigned char> &bytes);
 bool path_exists(const std::string &path);
+std::string read_text(const std::string &path);
+void write_text(const std::string &path, const std::string &text);
+// The names in a directory, "." and ".." left out; none when it cannot be
+// read.
+std::vector<std::string> names_in(const std::string &directory);
 
 // The repository's source directory (where data/ lives).
 std::string source_dir();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdline.h"
 #include "level_tools.h"
 
 static int command_export(const char *file, const char *output) {
@@ -78,7 +79,8 @@ static int command_render(int argc, char **argv) {
                    (strcmp(argv[i + 1], "1") == 0 || strcmp(argv[i + 1], "2") == 0)) {
             set = argv[++i][0] - '0';
         } else if (strcmp(argv[i], "--scale") == 0 && value && strlen(argv[i + 1]) == 1 &&
-                   argv[i + 1][0] >= '1' && argv[i + 1][0] <= '4') {
+                   argv[i + 1][0] - '0' >= VIDEO_SCALE_MIN &&
+                   argv[i + 1][0] - '0' <= VIDEO_SCALE_MAX) {
             scale = argv[++i][0] - '0';
         } else if (strcmp(argv[i], "--level") == 0 && value &&
                    (strcmp(argv[i + 1], "0") == 0 || strcmp(argv[i + 1], "1") == 0)) {

@@ -1,6 +1,7 @@
 // Levels of either form on disk: telling a text from a level file, loading
-// either into a slot, naming where a square was written, and the import
-// of a text through the game's own writer.
+// either into a slot, naming where a square was written, and writing
+// levels through the game's own writer, whole or not at all (level_write,
+// level_import).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

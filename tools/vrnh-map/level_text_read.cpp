@@ -71,13 +71,18 @@ static void header_line(text_reader *r, text_span keyword) {
 
 // --------------------------------------------------------------- the grid
 
+// Whether a character is no sign of the grid.
+static bool unknown_sign(char sign) {
+    return sign != LEVEL_OTHER_SIGN && level_sign_row(sign) == NULL;
+}
+
 static void grid_row(text_reader *r) {
     text_line *line = &r->line;
     text_span row = text_next_word(line);
     int32_t y = (int32_t)r->row_lines.size();
     for (size_t i = 0; i < row.length; i++) {
         char sign = row.at[i];
-        if (sign != LEVEL_OTHER_SIGN && level_sign_row(sign) == NULL) {
+        if (unknown_sign(sign)) {
             std::string expected;
             for (const level_sign *known = level_signs; known->sign != 0; known++) {
                 expected += known->sign;
@@ -110,7 +115,7 @@ static void grid_row(text_reader *r) {
 // Whether every character of a word is a sign of the grid.
 static bool all_signs(text_span word) {
     for (size_t i = 0; i < word.length; i++) {
-        if (word.at[i] != LEVEL_OTHER_SIGN && level_sign_row(word.at[i]) == NULL) {
+        if (unknown_sign(word.at[i])) {
             return false;
         }
     }
@@ -183,8 +188,7 @@ static bool grid_finish(text_reader *r, int end_line) {
         bool odd = row.size() != width;
         for (size_t x = 0; x < width; x++) {
             char sign = x < row.size() ? row[x] : LEVEL_OTHER_SIGN;
-            r->unsure[r->signs.size()] =
-                odd || (sign != LEVEL_OTHER_SIGN && level_sign_row(sign) == NULL);
+            r->unsure[r->signs.size()] = odd || unknown_sign(sign);
             r->signs += sign;
         }
     }

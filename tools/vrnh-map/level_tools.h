@@ -159,7 +159,8 @@ bool level_render_map(int32_t slot, bool pair, const char *output);
 // What the party sees from (x, y) facing `facing` on the level in `slot`,
 // drawn by the game's maze view and keypad from the pictures under
 // ./data/gfx/, in board set 1 or 2, as a PNG of the logical screen
-// enlarged `scale` times (1 to 4) as the game enlarges it for its window.
+// enlarged `scale` times (VIDEO_SCALE_MIN to VIDEO_SCALE_MAX) as the game
+// enlarges it for its window.
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
                        int scale, const char *output);
 

@@ -450,6 +450,15 @@ static int refused(checker *state, const char *what, bool force) {
     return 1;
 }
 
+// The pair in slots 0 and 1 as DIR/level0.map and DIR/level1.map, both
+// or neither.
+static bool write_pair(const std::string &dir) {
+    const std::string outputs[MAPS_COUNT] = {dir + "/level0.map", dir + "/level1.map"};
+    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
+    const int32_t slots[MAPS_COUNT] = {0, 1};
+    return level_write(MAPS_COUNT, slots, names, stderr);
+}
+
 // import FILE0 FILE1 -o DIR: both levels of a pair at once, checked as
 // check checks them, written both or neither.
 static int import_pair(const char *const texts[MAPS_COUNT], const char *dir, bool force) {
@@ -468,11 +477,7 @@ static int import_pair(const char *const texts[MAPS_COUNT], const char *dir, boo
     if (refused(&state, (std::string(texts[0]) + ", " + texts[1]).c_str(), force) != 0) {
         return 1;
     }
-    const std::string outputs[MAPS_COUNT] = {std::string(dir) + "/level0.map",
-                                             std::string(dir) + "/level1.map"};
-    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
-    const int32_t slots[MAPS_COUNT] = {0, 1};
-    bool written = level_write(MAPS_COUNT, slots, names, stderr);
+    const bool written = write_pair(dir);
     forget_levels();
     return written ? 0 : 1;
 }
@@ -651,11 +656,7 @@ static int command_play(int argc, char **argv) {
         fputs("vrnh-map play: a level that cannot be read cannot be played\n", stderr);
         ready = false;
     }
-    const std::string outputs[MAPS_COUNT] = {folder + "/data/maps/level0.map",
-                                             folder + "/data/maps/level1.map"};
-    const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
-    const int32_t slots[MAPS_COUNT] = {0, 1};
-    ready = ready && level_write(MAPS_COUNT, slots, names, stderr);
+    ready = ready && write_pair(folder + "/data/maps");
     forget_levels();
     if (!ready) {
         return 1;
