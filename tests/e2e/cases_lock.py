@@ -1,5 +1,6 @@
 """End-to-end cases: the lock file."""
 
+import ctypes
 import os
 import re
 import signal
@@ -7,7 +8,7 @@ import time
 
 import harness
 from harness import check
-from common import case, check_menu_shot, ended_cleanly, shot, start_menu
+from common import MENU_UP, case, check_menu_shot, ended_cleanly, enter_game, shot, start_menu
 
 
 # ---------------------------------------------------------------- the lock
@@ -130,3 +131,88 @@ def lock_pairs(ctx, pairs):
 @case("copies_started_together")
 def copies_started_together(ctx):
     lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+MS_RDONLY, MS_REMOUNT, MS_BIND, MS_REC, MS_PRIVATE = 1, 32, 4096, 16384, 1 << 18
+CLONE_NEWNS = 0x20000
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def with_read_only_tmp(work):
+    """A preexec_fn: the game alone, in a mount namespace of its own, sees
+    /tmp read-only, all but its working directory."""
+    def in_child():
+        for source, target, flags in [(None, "/", MS_REC | MS_PRIVATE),
+                                      ("/tmp", "/tmp", MS_BIND),
+                                      (None, "/tmp", MS_REMOUNT | MS_BIND | MS_RDONLY),
+                                      (work, work, MS_BIND)]:
+            if target == "/" and _libc.unshare(CLONE_NEWNS) != 0:
+                os._exit(120)
+            if _libc.mount(source and source.encode(), target.encode(), None, flags, None) != 0:
+                os._exit(121)
+    return in_child
+
+
+@case("lock_done_without")
+def lock_done_without(ctx):
+    """A lock the game cannot take, and no copy of it runs: it says why,
+    plays without one, ends with status 0, and whatever was at the path is
+    as it was: root's stale lock seen by another user, a link, a read-only
+    /tmp (the last two need root)."""
+    root = os.geteuid() == 0
+    rows = [("a link at the path", False), ("root's stale lock, played by another user", True),
+            ("a read-only /tmp", True)]
+    for label, needs_root in rows:
+        if needs_root and not root:
+            print("%s: left out, needs root" % label)
+            continue
+        work = ctx.workdir()
+        target = work.file("target")
+        with open(target, "w") as f:
+            f.write("4242\n")
+        preexec, reason = None, None
+        if label.startswith("a link"):
+            os.symlink(target, harness.LOCK_FILE)
+            reason = "not a regular file"
+        elif label.startswith("root's"):
+            with open(harness.LOCK_FILE, "w") as f:
+                f.write("%d\n" % harness.dead_pid())
+            for folder, _, files in os.walk(work.path):
+                os.chmod(folder, 0o777)
+            preexec, reason = as_nobody, "Operation not permitted"
+        else:
+            preexec, reason = with_read_only_tmp(work.path), "Read-only file system"
+        before = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
+        content = harness.lock_content()
+        try:
+            game = ctx.start(["--skip-intro", "--nosound"], work, preexec_fn=preexec)
+            game.wait_line(MENU_UP)
+            game.find_window()
+            lines = [r"^vrnh:INFO \[module=core\] %s: %s" % (re.escape(harness.LOCK_FILE), reason),
+                     r"^vrnh:INFO \[module=core\] %s cannot be opened for writing\. Skipping "
+                     r"lockfile protection\.$" % re.escape(harness.LOCK_FILE)]
+            for line in lines:
+                check(game.saw(line), "%s: no line %r:\n%s" % (label, line, game.output()[-3000:]))
+            enter_game(game)
+            game.close_window()
+            ended_cleanly(game, game.wait_exit())
+            after = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
+            check((before is None) == (after is None) and (
+                before is None or (before.st_ino, before.st_mode, before.st_uid) ==
+                (after.st_ino, after.st_mode, after.st_uid)),
+                "%s: the lock path changed" % label)
+            check(harness.lock_content() == content, "%s: the lock now holds %r" % (
+                label, harness.lock_content()))
+            with open(target) as f:
+                check(f.read() == "4242\n", "%s: written through the link" % label)
+            print("%s: played without the lock, status 0" % label)
+        finally:
+            if os.path.lexists(harness.LOCK_FILE) and before is not None:
+                os.remove(harness.LOCK_FILE)
