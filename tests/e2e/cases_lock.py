@@ -1,14 +1,17 @@
 """End-to-end cases: the lock file."""
 
-import ctypes
 import os
 import re
+import shutil
 import signal
 import time
 
 import harness
-from harness import check
+from harness import Game, check
+from cases_hostile import Wrapped, can_mount_in_a_namespace, wrapper_script
 from common import MENU_UP, case, check_menu_shot, ended_cleanly, enter_game, shot, start_menu
+
+NOBODY = 65534
 
 
 # ---------------------------------------------------------------- the lock
@@ -133,69 +136,62 @@ def copies_started_together(ctx):
     lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
 
 
-_libc = ctypes.CDLL(None, use_errno=True)
-MS_RDONLY, MS_REMOUNT, MS_BIND, MS_REC, MS_PRIVATE = 1, 32, 4096, 16384, 1 << 18
-CLONE_NEWNS = 0x20000
-NOBODY = 65534
 
-
-def as_nobody():
-    os.setgroups([])
-    os.setgid(NOBODY)
-    os.setuid(NOBODY)
-
-
-def with_read_only_tmp(work):
-    """A preexec_fn: the game alone, in a mount namespace of its own, sees
-    /tmp read-only, all but its working directory."""
-    def in_child():
-        for source, target, flags in [(None, "/", MS_REC | MS_PRIVATE),
-                                      ("/tmp", "/tmp", MS_BIND),
-                                      (None, "/tmp", MS_REMOUNT | MS_BIND | MS_RDONLY),
-                                      (work, work, MS_BIND)]:
-            if target == "/" and _libc.unshare(CLONE_NEWNS) != 0:
-                os._exit(120)
-            if _libc.mount(source and source.encode(), target.encode(), None, flags, None) != 0:
-                os._exit(121)
-    return in_child
+def played_elsewhere(ctx, work, name, body):
+    """A game started through a wrapper script (`body`, which runs the game
+    with "$@"), with its menu on screen."""
+    game = Game(Wrapped(ctx, wrapper_script(work, name, body)), work.path,
+                ["--skip-intro", "--nosound"], ctx.display())
+    game.work = work
+    ctx.games.append(game)
+    return game
 
 
 @case("lock_done_without")
 def lock_done_without(ctx):
-    """A lock the game cannot take, and no copy of it runs: it says why,
-    plays without one, ends with status 0, and whatever was at the path is
-    as it was: root's stale lock seen by another user, a link, a read-only
-    /tmp (the last two need root)."""
-    root = os.geteuid() == 0
-    rows = [("a link at the path", False), ("root's stale lock, played by another user", True),
-            ("a read-only /tmp", True)]
-    for label, needs_root in rows:
+    """A lock the game cannot take while no copy of it runs: it says why,
+    plays a game without the lock, ends with status 0, and whatever was at
+    the path is as it was: a link (its target unwritten), root's stale lock
+    seen by another user, a read-only /tmp (the last two need root)."""
+    root = os.geteuid() == 0 and shutil.which("setpriv") and can_mount_in_a_namespace()
+    rows = [("a link at the path", False, "not a regular file"),
+            ("root's stale lock, played by another user", True,
+             "Operation not permitted (a stale lock of another user"),
+            ("a read-only /tmp", True, "Read-only file system")]
+    for label, needs_root, reason in rows:
         if needs_root and not root:
-            print("%s: left out, needs root" % label)
+            print("%s: left out, needs root, setpriv and a mount namespace" % label)
             continue
         work = ctx.workdir()
         target = work.file("target")
         with open(target, "w") as f:
             f.write("4242\n")
-        preexec, reason = None, None
         if label.startswith("a link"):
             os.symlink(target, harness.LOCK_FILE)
-            reason = "not a regular file"
+            game = ctx.start(["--skip-intro", "--nosound"], work)
         elif label.startswith("root's"):
             with open(harness.LOCK_FILE, "w") as f:
                 f.write("%d\n" % harness.dead_pid())
-            for folder, _, files in os.walk(work.path):
-                os.chmod(folder, 0o777)
-            preexec, reason = as_nobody, "Operation not permitted"
+            for folder, dirs, files in os.walk(work.path):
+                for entry in dirs + files:
+                    os.lchown(os.path.join(folder, entry), NOBODY, NOBODY)
+            os.chown(work.path, NOBODY, NOBODY)
+            game = played_elsewhere(ctx, work, "as-nobody", "exec setpriv --reuid=%d --regid=%d "
+                                    "--clear-groups -- %s \"$@\"\n" % (NOBODY, NOBODY, ctx.binary))
         else:
-            preexec, reason = with_read_only_tmp(work.path), "Read-only file system"
+            # /tmp read-only for the game alone, all but its working folder.
+            game = played_elsewhere(ctx, work, "read-only-tmp", """
+exec unshare -m --propagation private sh -c '
+mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && mount --bind "$0" "$0" || exit 3
+exec "$@"' %s %s "$@"
+""" % (work.path, ctx.binary))
         before = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
         content = harness.lock_content()
         try:
-            game = ctx.start(["--skip-intro", "--nosound"], work, preexec_fn=preexec)
             game.wait_line(MENU_UP)
             game.find_window()
-            lines = [r"^vrnh:INFO \[module=core\] %s: %s" % (re.escape(harness.LOCK_FILE), reason),
+            lines = [r"^vrnh:INFO \[module=core\] %s: %s" % (re.escape(harness.LOCK_FILE),
+                                                             re.escape(reason)),
                      r"^vrnh:INFO \[module=core\] %s cannot be opened for writing\. Skipping "
                      r"lockfile protection\.$" % re.escape(harness.LOCK_FILE)]
             for line in lines:
@@ -204,15 +200,16 @@ def lock_done_without(ctx):
             game.close_window()
             ended_cleanly(game, game.wait_exit())
             after = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
-            check((before is None) == (after is None) and (
-                before is None or (before.st_ino, before.st_mode, before.st_uid) ==
-                (after.st_ino, after.st_mode, after.st_uid)),
-                "%s: the lock path changed" % label)
+            same = (before is None and after is None) or (
+                before is not None and after is not None and
+                (before.st_ino, before.st_mode, before.st_uid, before.st_mtime_ns) ==
+                (after.st_ino, after.st_mode, after.st_uid, after.st_mtime_ns))
+            check(same, "%s: the lock path changed" % label)
             check(harness.lock_content() == content, "%s: the lock now holds %r" % (
                 label, harness.lock_content()))
             with open(target) as f:
                 check(f.read() == "4242\n", "%s: written through the link" % label)
             print("%s: played without the lock, status 0" % label)
         finally:
-            if os.path.lexists(harness.LOCK_FILE) and before is not None:
+            if before is not None and os.path.lexists(harness.LOCK_FILE):
                 os.remove(harness.LOCK_FILE)
