@@ -7,8 +7,8 @@ import signal
 import time
 
 import harness
-from harness import Game, check
-from cases_hostile import Wrapped, can_mount_in_a_namespace, wrapper_script
+from harness import check
+from cases_hostile import can_mount_in_a_namespace, start_wrapped, wrapper_script
 from common import MENU_UP, case, check_menu_shot, ended_cleanly, enter_game, shot, start_menu
 
 NOBODY = 65534
@@ -137,16 +137,6 @@ def copies_started_together(ctx):
 
 
 
-def played_elsewhere(ctx, work, name, body):
-    """A game started through a wrapper script (`body`, which runs the game
-    with "$@"), with its menu on screen."""
-    game = Game(Wrapped(ctx, wrapper_script(work, name, body)), work.path,
-                ["--skip-intro", "--nosound"], ctx.display())
-    game.work = work
-    ctx.games.append(game)
-    return game
-
-
 @case("lock_done_without")
 def lock_done_without(ctx):
     """A lock the game cannot take while no copy of it runs: it says why,
@@ -176,15 +166,17 @@ def lock_done_without(ctx):
                 for entry in dirs + files:
                     os.lchown(os.path.join(folder, entry), NOBODY, NOBODY)
             os.chown(work.path, NOBODY, NOBODY)
-            game = played_elsewhere(ctx, work, "as-nobody", "exec setpriv --reuid=%d --regid=%d "
-                                    "--clear-groups -- %s \"$@\"\n" % (NOBODY, NOBODY, ctx.binary))
+            as_nobody = wrapper_script(work, "as-nobody", "exec setpriv --reuid=%d --regid=%d "
+                                       "--clear-groups -- %s \"$@\"\n" % (NOBODY, NOBODY,
+                                                                         ctx.binary))
+            game = start_wrapped(ctx, work, as_nobody)
         else:
             # /tmp read-only for the game alone, all but its working folder.
-            game = played_elsewhere(ctx, work, "read-only-tmp", """
+            game = start_wrapped(ctx, work, wrapper_script(work, "read-only-tmp", """
 exec unshare -m --propagation private sh -c '
 mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && mount --bind "$0" "$0" || exit 3
 exec "$@"' %s %s "$@"
-""" % (work.path, ctx.binary))
+""" % (work.path, ctx.binary)))
         before = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
         content = harness.lock_content()
         try:
