@@ -427,5 +427,5 @@ int IO_replay_status() {
     if (replay_out_of_step_at_end) {
         return 255;
     }
-    return record_failed ? 1 : 0;
+    return record_failed ? 2 : 0;
 }

@@ -369,7 +369,7 @@ def recordings_out_of_step(ctx):
 def recording_onto_a_full_disk(ctx):
     """A game recorded at 200 frames a second onto an 8 kB file system: the
     first write that fails says why, the game plays on unrecorded, nothing
-    of the recording is left, and the game ends with status 1."""
+    of the recording is left, and the game ends with status 2."""
     if os.geteuid() != 0 or shutil.which("unshare") is None or not can_mount_in_a_namespace():
         raise harness.Skip("needs a mount namespace of its own (root, unshare)")
     work = ctx.workdir()
@@ -391,6 +391,6 @@ exec "$@"' sh %s "$@"
     enter_game(game)
     game.close_window()
     status = game.wait_exit()
-    check(status == 1, "status %d, not 1:\n%s" % (status, game.output()[-2000:]))
+    check(status == 2, "status %d, not 2:\n%s" % (status, game.output()[-2000:]))
     check(not game.saw(r"game recorded in"), "a recording that failed was reported written")
     check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)
