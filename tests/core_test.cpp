@@ -210,8 +210,7 @@ TEST_F(Lock, ALockThatCannotBeTakenIsDoneWithout) {
     // A file system of its own on the lock's folder, read-only or full.
     const std::string dir = lock_dir;
     auto own_file_system = [dir](bool read_only) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 || mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0 ||
             mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k,mode=1777") != 0) {
             return false;
         }
@@ -225,12 +224,10 @@ TEST_F(Lock, ALockThatCannotBeTakenIsDoneWithout) {
         return errno == ENOSPC && close(fd) == 0;
     };
     const without_lock cases[] = {
-        {"link to a file", false,
-         [&] { ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0); }, NULL,
-         "not a regular file"},
-        {"dangling link", false,
-         [&] { ASSERT_EQ(symlink(missing.c_str(), lock.c_str()), 0); }, NULL,
-         "not a regular file"},
+        {"link to a file", false, [&] { ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0); },
+         NULL, "not a regular file"},
+        {"dangling link", false, [&] { ASSERT_EQ(symlink(missing.c_str(), lock.c_str()), 0); },
+         NULL, "not a regular file"},
         {"fifo", false, [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }, NULL,
          "not a regular file"},
         {"directory", false, [&] { ASSERT_EQ(mkdir(lock.c_str(), 0755), 0); }, NULL,
@@ -274,11 +271,13 @@ TEST_F(Lock, ALockThatCannotBeTakenIsDoneWithout) {
         EXPECT_EQ(run.status, 100) << c.what << "\n" << run.out << run.err;
         EXPECT_EQ(run.err, "") << c.what;
         EXPECT_TRUE(contains(run.out, "vrnh:INFO [module=core] " + lock + ": " + c.reason + "\n"))
-            << c.what << "\n" << run.out;
+            << c.what << "\n"
+            << run.out;
         EXPECT_TRUE(contains(run.out, "vrnh:INFO [module=core] " + lock +
                                           " cannot be opened for writing. Skipping lockfile "
                                           "protection.\n\n"))
-            << c.what << "\n" << run.out;
+            << c.what << "\n"
+            << run.out;
         EXPECT_TRUE(contains(run.out, "[module=video] module reset completed")) << c.what;
         EXPECT_EQ(read_text(target), "4242\n") << c.what;
         EXPECT_FALSE(path_exists(missing)) << c.what;

@@ -497,8 +497,7 @@ TEST_F(MapFile, TheStartCountsOnlyOnLevelZero) {
         EXPECT_EQ(run_level_check("saves/level0.map", "data/maps/odd.map", &report), 0)
             << c.what << ":\n"
             << report;
-        EXPECT_NE(report.find("data/maps/odd.map" + std::string(c.noted) + "\n"),
-                  std::string::npos)
+        EXPECT_NE(report.find("data/maps/odd.map" + std::string(c.noted) + "\n"), std::string::npos)
             << c.what << ":\n"
             << report;
     }
