@@ -229,13 +229,18 @@ def main():
     for name, text in (("level0.txt", HALL), ("level1.txt", ODD_START)):
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
-    for command, where in (
-            (["check", "level0.txt", "level1.txt"], "level1.txt: line 4, column 1: (9, 1)"),
+    note = "%s: " + ODD_START_NOTE
+    for command, line in (
+            (["check", "level0.txt", "level1.txt"], note % "level1.txt: line 4, column 1: (9, 1)"),
             (["import", "level0.txt", "level1.txt", "-o", "maps"],
-             "level1.txt: line 4, column 1: (9, 1)"),
-            (["check", "maps/level0.map", "maps/level1.map"], "maps/level1.map (9,1)")):
+             note % "level1.txt: line 4, column 1: (9, 1)"),
+            (["check", "maps/level0.map", "maps/level1.map"], note % "maps/level1.map (9,1)"),
+            # Alone, a file named level1.map is read as level 1.
+            (["dump", "maps/level1.map"], "start: (9, 1) facing ? (4)"),
+            (["export", "maps/level1.map"], "start 9 1 NEUTRAL"),
+            (["render", "maps/level1.map", "-o", "level1.png"], None)):
         status, said = run([tool] + command, folder)
-        expect(status == 0 and where + ": " + ODD_START_NOTE in said,
+        expect(status == 0 and (line is None or line in said),
                "level 1's odd start, %s: status %d:\n%s" % (command[0], status, "\n".join(said)))
 
     if options.table:

@@ -61,6 +61,11 @@ static p_map read_text_file(const char *file, FILE *out, level_text_places *plac
     return level;
 }
 
+int32_t level_file_slot(const char *file) {
+    const char *base = strrchr(file, '/');
+    return strcmp(base != NULL ? base + 1 : file, "level1.map") == 0 ? 1 : 0;
+}
+
 bool level_load_any(const char *file, int32_t slot, FILE *out) {
     level_forget_places(slot);
     if (!level_file_is_text(file)) {
