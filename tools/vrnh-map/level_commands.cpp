@@ -113,7 +113,7 @@ static int command_render(int argc, char **argv) {
     }
     bool written = true;
     for (int32_t level_slot = 0; level_slot < (pair ? MAPS_COUNT : 1); level_slot++) {
-        if (!level_load_any(files[level_slot], level_slot, stderr)) {
+        if (!level_load_any(files[level_slot], level_slot, stderr, NULL)) {
             fprintf(stderr, "vrnh-map: cannot read the level %s\n", files[level_slot]);
             written = false;
         }

@@ -98,12 +98,15 @@ void level_text_print_errors(FILE *out, const char *file,
 bool level_file_is_text(const char *file);
 
 // A level of either form into `slot`. A text's errors go to `out` in the
-// "FILE: line L, column C" form; false when nothing was loaded.
-bool level_load_any(const char *file, int32_t slot, FILE *out);
+// "FILE: line L, column C" form, and are counted into `errors` (may be
+// NULL); false when nothing was loaded.
+bool level_load_any(const char *file, int32_t slot, FILE *out, int *errors);
 
 // Where a square of the level in `slot` was written: "FILE: line L, column
 // C: (x, y)" for a text loaded by level_load_any, "FILE (x,y)" otherwise.
 std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y);
+// The same at the square's sign in the grid, record or not.
+std::string level_sign_location(int32_t slot, const char *file, int32_t x, int32_t y);
 // Where the start of the level in `slot` was written: "FILE: line L,
 // column 1: (x, y)" for a text loaded by level_load_any, "FILE (x,y)"
 // otherwise.

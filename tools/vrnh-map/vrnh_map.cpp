@@ -217,6 +217,27 @@ static bool has_rule(map_element tile) {
     }
 }
 
+// A square of a kind the game has no rule for, named as the grid shows
+// it, at its sign.
+static void no_rule(checker *state, int slot, int32_t x, int32_t y, map_element tile,
+                    const void *record) {
+    const char sign = level_sign_of(tile, record);
+    const level_sign *row = level_sign_row(sign);
+    std::string played;
+    for (const level_sign *known = level_signs; known->sign != 0; known++) {
+        if (has_rule(known->kind)) {
+            played += ' ';
+            played += known->sign;
+        }
+    }
+    fprintf(state->out,
+            "%s: '%c' is a %s (tile kind %d), a square the game has no rule for; expected one "
+            "of%s\n",
+            level_sign_location(slot, state->files[slot], x, y).c_str(), sign,
+            row != NULL ? row->meaning : "square of no known kind", (int)tile, played.c_str());
+    state->problems++;
+}
+
 // Stairs and pits must lead onto a square of a loaded level that is not
 // a wall, with a facing the party can take.
 static void check_destination(checker *state, int slot, int32_t x, int32_t y, const char *what,
@@ -285,10 +306,8 @@ static void check_level(checker *state, int slot) {
             map_element tile = level->tiles[index];
             const void *element = level->elements[index];
             if (!has_rule(tile)) {
-                char text[256];
-                snprintf(text, sizeof text, "tile kind %d has no rule in the game", (int)tile);
                 if (whole) {
-                    problem(state, slot, x, y, text);
+                    no_rule(state, slot, x, y, tile, element);
                 }
             } else if (missing[tile] != NULL && element == NULL) {
                 if (whole) {
@@ -333,9 +352,14 @@ void check_pair_problems(checker *state) {
     map_file_problem_reporter = report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         reading_file = state->files[slot];
-        if (!level_load_any(state->files[slot], slot, state->out)) {
+        const int before = state->problems;
+        if (!level_load_any(state->files[slot], slot, state->out, &state->problems)) {
             fprintf(state->out, "%s: cannot be read as a level\n", state->files[slot]);
-            state->problems++;
+            // Each mistake named is one problem; a file that could not be
+            // read at all, one.
+            if (state->problems == before) {
+                state->problems++;
+            }
             state->unread[slot] = true;
         }
     }
@@ -499,14 +523,14 @@ static int command_import(int argc, char **argv) {
     base = base != NULL ? base + 1 : output;
     int32_t slot = strcmp(base, "level1.map") == 0 ? 1 : 0;
     const bool named = slot == 1 || strcmp(base, "level0.map") == 0;
-    if (!level_load_any(text, slot, stderr)) {
+    if (!level_load_any(text, slot, stderr, NULL)) {
         fprintf(stderr, "%s: not imported, nothing written\n", text);
         forget_levels();
         return 1;
     }
     if (!named && maps_table[slot]->level == 1) {
         slot = 1;
-        level_load_any(text, slot, stderr);
+        level_load_any(text, slot, stderr, NULL);
         map_delete(0);
         level_forget_places(0);
     }
