@@ -207,3 +207,25 @@ bool level_import(const char *text_file, const char *output, FILE *out) {
     maps_table[0] = held;
     return written;
 }
+
+std::string level_tool_folder() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        return "";
+    }
+    self[length] = 0;
+    char *slash = strrchr(self, '/');
+    return slash != NULL ? std::string(self, (size_t)(slash - self)) : "";
+}
+
+std::string level_installed_game_folder() {
+    std::string tool = level_tool_folder();
+    if (tool.empty()) {
+        return "";
+    }
+    char *resolved = realpath((tool + "/" + VRNH_GAME_FROM_BIN).c_str(), NULL);
+    std::string folder = resolved != NULL ? resolved : "";
+    free(resolved);
+    return folder;
+}

@@ -166,6 +166,18 @@ bool level_render_map(int32_t slot, bool pair, const char *output);
 // enlarges it for its window.
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
                        int scale, const char *output);
+// The first of the game's pictures that cannot be read under `folder`
+// (which holds data/gfx/, as the game's working directory does); NULL
+// when all can.
+const char *level_view_picture_missing(const std::string &folder);
+
+// The folder this program was started from (its own file's), empty when
+// it cannot be told.
+std::string level_tool_folder();
+// The folder the installed game's data/ is in, as seen from the installed
+// level tool: the game's working directory for the pictures. Empty where
+// there is none, as beside the tool in its build folder.
+std::string level_installed_game_folder();
 
 // ----------------------------------------------------------- the commands
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "world.h"
+#include "level_tools.h"
 
 struct checker {
     const char *files[MAPS_COUNT];

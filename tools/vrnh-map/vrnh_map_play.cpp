@@ -20,17 +20,11 @@
 
 // The launcher installed beside this program; empty when there is none.
 static std::string launcher_beside() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    std::string folder = level_tool_folder();
+    if (folder.empty()) {
         return "";
     }
-    self[length] = 0;
-    char *slash = strrchr(self, '/');
-    if (slash == NULL) {
-        return "";
-    }
-    std::string launcher = std::string(self, (size_t)(slash - self)) + "/vrnh";
+    std::string launcher = folder + "/vrnh";
     return access(launcher.c_str(), X_OK) == 0 && regular_file(launcher.c_str()) ? launcher : "";
 }
 
@@ -91,6 +85,15 @@ int command_play(int argc, char **argv) {
 
     checker state = {{argv[next], argv[next + 1]}, 0, stderr, {false, false}, -1};
     check_pair_problems(&state);
+    if (state.unread[0] || state.unread[1]) {
+        // --force would not help: there is no level to write.
+        fprintf(stderr,
+                "%d problem%s found, nothing played: a level that cannot be read cannot be "
+                "played\n",
+                state.problems, state.problems == 1 ? "" : "s");
+        forget_levels();
+        return 1;
+    }
     if (state.problems > 0 && !force) {
         fprintf(stderr,
                 "%d problem%s found, nothing played; --force plays the levels all the same\n",
@@ -106,10 +109,6 @@ int command_play(int argc, char **argv) {
     for (const char *part :
          {"/vrnh", "/vrnh/play", "/vrnh/play/data", "/vrnh/play/data/maps", "/vrnh/play/saves"}) {
         ready = ready && folder_made(base + part, strcmp(part, "/vrnh/play/data/maps") == 0);
-    }
-    if (ready && (state.unread[0] || state.unread[1])) {
-        fputs("vrnh-map play: a level that cannot be read cannot be played\n", stderr);
-        ready = false;
     }
     ready = ready && write_pair(folder + "/data/maps");
     forget_levels();
