@@ -129,14 +129,14 @@ FAULTS = [
      "line 16, column 1: (5, 3): the arrival facing 7 of the stairs is no facing; expected "
      "NORTH, EAST, SOUTH, WEST or NEUTRAL", 1, True),
     ("trap square", 1, edit(CELLAR, "#.#.#", "#.#T#"),
-     "line 9, column 8: (3, 2): 'T' is a trap (tile kind 5), a square the game has no rule for; "
+     "line 9, column 8: (3, 2): 'T' is a trap (tile kind 5), which the game has no rule for; "
      "expected one of . # M B F - | D S P", 1, True),
     # Named at its sign, not at its record's line.
     ("button square with its record", 1, edit(CELLAR, "#.#.#", "#.#o#") + "(3, 2) button\n",
-     "line 9, column 8: (3, 2): 'o' is a button (tile kind 8), a square the game has no rule "
+     "line 9, column 8: (3, 2): 'o' is a button (tile kind 8), which the game has no rule "
      "for; expected one of . # M B F - | D S P", 1, True),
     ("teleporter square", 0, edit(HALL, "#.###.#", "#*###.#"),
-     "line 9, column 6: (1, 2): '*' is a teleporter (tile kind 7), a square the game has no "
+     "line 9, column 6: (1, 2): '*' is a teleporter (tile kind 7), which the game has no "
      "rule for; expected one of . # M B F - | D S P", 1, True),
     ("tab inside a row", 0, edit(HALL, "#.###.#  2", "#.#\t#.#  2"),
      "line 9, column 8: a tab inside row 2; expected the row's signs side by side, then its "

@@ -231,10 +231,10 @@ static void no_rule(checker *state, int slot, int32_t x, int32_t y, map_element 
         }
     }
     fprintf(state->out,
-            "%s: '%c' is a %s (tile kind %d), a square the game has no rule for; expected one "
+            "%s: '%c' is a %s (tile kind %d), which the game has no rule for; expected one "
             "of%s\n",
             level_sign_location(slot, state->files[slot], x, y).c_str(), sign,
-            row != NULL ? row->meaning : "square of no known kind", (int)tile, played.c_str());
+            row != NULL ? row->meaning : "square of an unknown kind", (int)tile, played.c_str());
     state->problems++;
 }
 
