@@ -42,10 +42,7 @@ static void maze_click_door_button() {
         return;
     }
     p_map_door door = (p_map_door)element;
-    if (door->buttons == NULL || door->buttons->head == NULL) {
-        return;
-    }
-    const map_button *button = (const map_button *)door->buttons->head->content;
+    const map_button *button = map_door_button(door);
     if (button == NULL || !button->enabled) {
         return;
     }

@@ -46,11 +46,8 @@ static void draw_panel(SDL_Surface *const boards[], const gfx_maze_square &squar
 
 // The button of the door straight ahead, when its first one is shown.
 static void draw_button(SDL_Surface *const boards[], const map_door *door) {
-    if (door->buttons == NULL || door->buttons->head == NULL) {
-        return;
-    }
-    const map_button *button = (const map_button *)door->buttons->head->content;
-    if (button->visible) {
+    const map_button *button = map_door_button(door);
+    if (button != NULL && button->visible) {
         draw_piece(boards, gfx_button_piece);
     }
 }
@@ -62,8 +59,8 @@ static bool is_front_square(const gfx_maze_square &square) {
 // A square whose kind needs a record and that has none blocks like a
 // wall (the movement rules), and is drawn as what it blocks like.
 static map_element drawn_kind(map_element tile, const void *element) {
-    if ((tile == MAP_DOOR || tile == MAP_MAGICAL_WALL || tile == MAP_STAIRS || tile == MAP_PIT) &&
-        element == NULL) {
+    const map_element_form *form = map_form_of(tile);
+    if (form != NULL && form->needs_record && element == NULL) {
         return MAP_WALL;
     }
     return tile;
