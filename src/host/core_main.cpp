@@ -11,6 +11,7 @@ void core_main(int argc, char **argv) {
     core_open_standard_descriptors();
     // From the first switch on, a fatal stop tears down what is up.
     util_teardown_register(core_reset);
+    core_hand_down_tables();
     commandLine(argc - 1, argv);
     reset_game_handler_stack();
     push_game_handler(GHANDLER_ROOT);

@@ -10,6 +10,7 @@
 
 #include "IO.h"
 #include "gfx.h"
+#include "stack_timers.h"
 #include "world.h"
 
 // ----------------------------------------------------- board piece tables
@@ -142,6 +143,12 @@ extern character_motion keypad_old;
 
 // Which board set the view draws with; flipped by every move.
 extern bool draw_alternate;
+
+// What the maze's timers do when they fire, by timer type, and whether the
+// lit keypad needs the handler once more to go dark: the host hands both
+// to the scheduler.
+extern const timer_action_row maze_timer_actions[TIMER_TYPE_COUNT];
+bool maze_keypad_lit();
 
 void maze_event_handler(const IO_input *IO_event);
 void maze_init();

@@ -207,29 +207,26 @@ static void maze_door_timer(p_timer_event timer) {
     redraw = true;
 }
 
-constexpr timer_action_row timers_actions[TIMER_TYPE_COUNT] = {
+constexpr timer_action_row maze_timer_actions[TIMER_TYPE_COUNT] = {
     {TIMER_WALL, NULL},          {TIMER_DOOR, maze_door_timer}, {TIMER_PIT, NULL},
     {TIMER_TELEPORTATION, NULL}, {TIMER_CHARACTER, NULL},       {TIMER_LIGHT, NULL},
 };
 
 static constexpr bool timer_actions_in_type_order() {
     for (int i = 0; i < TIMER_TYPE_COUNT; i++) {
-        if (timers_actions[i].type != (timer_type)i) {
+        if (maze_timer_actions[i].type != (timer_type)i) {
             return false;
         }
     }
     return true;
 }
-static_assert(sizeof timers_actions / sizeof timers_actions[0] == TIMER_TYPE_COUNT &&
+static_assert(sizeof maze_timer_actions / sizeof maze_timer_actions[0] == TIMER_TYPE_COUNT &&
                   timer_actions_in_type_order(),
               "one action per timer type, in the order of the enum");
 
-// The lit keypad needs the handler once more to go dark.
-static bool maze_keypad_lit() {
+bool maze_keypad_lit() {
     return keypad_set != CMOTION_STANDING || keypad_old != CMOTION_STANDING;
 }
-
-bool (*const timers_pending)() = maze_keypad_lit;
 
 // ------------------------------------------------------------- lifecycle
 
