@@ -9,7 +9,9 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "IO_replay.h"
+#include <zlib.h>
+
+#include "IO_replay_file.h"
 #include "cmdline.h"
 
 static const char *const MAGIC = "vrnh recording";
@@ -21,61 +23,49 @@ static const int WRITER_LINE_BREAK = 200;
 // ------------------------------------------------------------------ CRC-32
 
 uint32_t IO_replay_crc(uint32_t crc, const void *bytes, size_t size) {
-    static uint32_t table[256];
-    static bool table_made = false;
-    if (!table_made) {
-        for (uint32_t n = 0; n < 256; n++) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; k++) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            table[n] = c;
-        }
-        table_made = true;
-    }
-    const unsigned char *p = (const unsigned char *)bytes;
-    crc = ~crc;
-    for (size_t i = 0; i < size; i++) {
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return ~crc;
+    return (uint32_t)crc32_z(crc, (const Bytef *)bytes, size);
 }
 
 // ---------------------------------------------------------------- switches
 
 IO_replay_switches IO_replay_switches_now() {
     IO_replay_switches s;
-    s.scale = video_options.scale;
-    s.fps = video_options.FPS;
-    s.fullscreen = (video_options.SDL_flags & SDL_FULLSCREEN) != 0;
-    s.doublebuf = (video_options.SDL_flags & SDL_DOUBLEBUF) != 0;
-    s.skip_intro = app_options.skip_intro != 0;
-    s.check_focus = app_options.freeze_when_no_focus != 0;
-    s.nosound = app_options.nosound != 0;
-    s.smooth_scaling = video_options.smooth_scaling != 0;
+    for (int i = 0; i < CMDLINE_RECORDED_COUNT; i++) {
+        const cmdline_switch &sw = cmdline_switches[i];
+        s.values[i] = sw.bits != 0 ? (*sw.field & sw.bits) != 0 : *sw.field;
+    }
     return s;
 }
 
-// The switches without a value, in the order they are written.
-struct flag_switch {
-    const char *name;
-    int32_t IO_replay_switches::*field;
-};
-static const flag_switch flag_switches[] = {
-    {"--fullscreen", &IO_replay_switches::fullscreen},
-    {"--doublebuf", &IO_replay_switches::doublebuf},
-    {"--skip-intro", &IO_replay_switches::skip_intro},
-    {"--check-focus", &IO_replay_switches::check_focus},
-    {"--nosound", &IO_replay_switches::nosound},
-    {"--smooth-scaling", &IO_replay_switches::smooth_scaling},
-    {NULL, NULL},
-};
+void IO_replay_switches_apply(const IO_replay_switches *s) {
+    for (int i = 0; i < CMDLINE_RECORDED_COUNT; i++) {
+        const cmdline_switch &sw = cmdline_switches[i];
+        if (sw.bits == 0) {
+            *sw.field = s->values[i];
+        } else if (s->values[i] != 0) {
+            *sw.field |= sw.bits;
+        } else {
+            *sw.field &= ~sw.bits;
+        }
+    }
+}
 
+// Values first ("--scale 1 --fps 20"), then the flags given, in the
+// table's order.
 void IO_replay_switches_text(const IO_replay_switches *s, char *text, size_t size) {
-    int at = snprintf(text, size, "--scale %d --fps %d", (int)s->scale, (int)s->fps);
-    for (const flag_switch *f = flag_switches; f->name != NULL; f++) {
-        if (s->*(f->field) != 0 && at >= 0 && (size_t)at < size) {
-            at += snprintf(text + at, size - (size_t)at, " %s", f->name);
+    int at = 0;
+    text[0] = '\0';
+    for (int i = 0; i < CMDLINE_RECORDED_COUNT; i++) {
+        const cmdline_switch &sw = cmdline_switches[i];
+        if (at < 0 || (size_t)at >= size) {
+            break;
+        }
+        const char *space = at > 0 ? " " : "";
+        if (sw.bits == 0) {
+            at += snprintf(text + at, size - (size_t)at, "%s%s %d", space, sw.name,
+                           (int)s->values[i]);
+        } else if (s->values[i] != 0) {
+            at += snprintf(text + at, size - (size_t)at, "%s%s", space, sw.name);
         }
     }
 }
@@ -468,18 +458,20 @@ static bool read_switches(IO_replay_reader *r, IO_replay_switches *s, char *prob
         return false;
     }
     *s = IO_replay_switches{};
-    int64_t scale = 0;
-    int64_t fps = 0;
-    bool sound = w.count >= 5 && strcmp(w.word[0], "switches") == 0 &&
-                 strcmp(w.word[1], "--scale") == 0 &&
-                 number_of(w.word[2], {VIDEO_SCALE_MIN, VIDEO_SCALE_MAX}, &scale) &&
-                 strcmp(w.word[3], "--fps") == 0 &&
-                 number_of(w.word[4], {VIDEO_FPS_MIN, VIDEO_FPS_MAX}, &fps);
-    // The flags, each at most once and in the writer's order.
-    int at = 5;
-    for (const flag_switch *f = flag_switches; sound && f->name != NULL; f++) {
-        if (at < w.count && strcmp(w.word[at], f->name) == 0) {
-            s->*(f->field) = 1;
+    bool sound = w.count >= 1 && strcmp(w.word[0], "switches") == 0;
+    // The switches with a value, each in its place, then the flags, each
+    // at most once and in the writer's order.
+    int at = 1;
+    for (int i = 0; sound && i < CMDLINE_RECORDED_COUNT; i++) {
+        const cmdline_switch &sw = cmdline_switches[i];
+        if (sw.bits == 0) {
+            int64_t value = 0;
+            sound = at + 1 < w.count && strcmp(w.word[at], sw.name) == 0 &&
+                    number_of(w.word[at + 1], {sw.min, sw.max}, &value);
+            s->values[i] = (int32_t)value;
+            at += 2;
+        } else if (at < w.count && strcmp(w.word[at], sw.name) == 0) {
+            s->values[i] = 1;
             at++;
         }
     }
@@ -487,8 +479,6 @@ static bool read_switches(IO_replay_reader *r, IO_replay_switches *s, char *prob
         fail(problem, r->path, r->line, "not a switches line the game writes");
         return false;
     }
-    s->scale = (int32_t)scale;
-    s->fps = (int32_t)fps;
     r->crc = r->line_crc;
     return true;
 }
