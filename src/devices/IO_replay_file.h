@@ -70,6 +70,38 @@ void IO_replay_level_of(const char *path, IO_replay_level *level);
 // one of PNG and gzip), carried on from `crc`; 0 to start.
 uint32_t IO_replay_crc(uint32_t crc, const void *bytes, size_t size);
 
+// ------------------------------------------- the lines, writer and reader
+
+constexpr const char *IO_REPLAY_MAGIC = "vrnh recording";
+
+// How each event is written: its word and up to three numbers, with the
+// bounds of the SDL 1.2 fields they fill. "event" is every other type.
+struct IO_replay_number_rule {
+    int64_t min, max;
+};
+constexpr IO_replay_number_rule IO_REPLAY_U8 = {0, 255};
+constexpr IO_replay_number_rule IO_REPLAY_U16 = {0, 65535};
+
+struct IO_replay_event_form {
+    int type; // -1: "event", any other type
+    const char *word;
+    int count;
+    IO_replay_number_rule rules[3];
+};
+
+// Ends with a row whose word is NULL.
+extern const IO_replay_event_form IO_replay_event_forms[];
+// The form an event of this type is written in ("event" for any other).
+const IO_replay_event_form *IO_replay_form_of_type(int type);
+// The form of a line's first word; NULL for a word of none.
+const IO_replay_event_form *IO_replay_form_of_word(const char *word);
+// The numbers written for an event, and the event they are read back as,
+// with every field the game reads.
+void IO_replay_event_numbers(const SDL_Event &event, int64_t n[3]);
+SDL_Event IO_replay_event_of(const IO_replay_event_form *form, const int64_t n[3]);
+
+// ------------------------------------------------------ reader and writer
+
 struct IO_replay_reader {
     char path[UTIL_TEXT_SIZE];
     FILE *file;
