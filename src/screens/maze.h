@@ -123,6 +123,26 @@ extern const gfx_keypad_arrow gfx_keypad_arrows[];
 
 // ------------------------------------------------------------- maze view
 
+// Everything the maze view draws from: the level and the place seen from
+// on it, the boards cut (gfx_maze_boards), and the surface drawn into at
+// logical coordinates.
+struct gfx_maze_scene {
+    const map *level;
+    coordinates from;
+    SDL_Surface *boards[BOARD_DOORS + 1];
+    SDL_Surface *target;
+};
+
+// The boards of a set: the first (set1A, set1B) when `alternate`, the
+// second otherwise; the doors' board is set1C for both.
+void gfx_maze_boards(bool alternate, SDL_Surface *boards[BOARD_DOORS + 1]);
+void gfx_render_maze_scene(const gfx_maze_scene *scene);
+// Whether a door is drawn to a party facing `facing`: its panel faces the
+// party along the line of sight.
+bool gfx_door_faces(const map_door *door, character_facing facing);
+
+// The names the game uses: the party's place on its map, draw_alternate
+// and screen.
 void gfx_render_maze();
 bool draw_door(const map_door *door);
 
@@ -130,6 +150,11 @@ bool draw_door(const map_door *door);
 
 // Its drawing: the trace of the party and its level, the view, the keypad.
 void gfx_scene_display();
+// The keypad from `board` (set1A) into `target`, the arrow `set` lit unless
+// it is `old` too (lit in the frame before).
+void gfx_render_keypad_of(character_motion set, character_motion old, SDL_Surface *board,
+                          SDL_Surface *target);
+// The game's: the keypad pair, set1A and screen.
 void gfx_render_keypad();
 // Frees the buffer the scene's text is written through (when the maze
 // closes).

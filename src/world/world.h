@@ -418,6 +418,9 @@ void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element);
 // ahead).
 void map_get_tile_relative(int32_t front_switch, int32_t side_switch, map_element *tile,
                            void **element);
+// The same from any place of any level (NULL: none, all walls).
+void map_get_tile_seen(const map *level, const coordinates &from, int32_t front_switch,
+                       int32_t side_switch, map_element *tile, void **element);
 
 // ---------------------------------------------------- movement and collision
 

@@ -396,13 +396,13 @@ bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing faci
     video_options.scale = scale;
     gfx_init();
     gfx_load_palette(RSC_BOARD1A);
-    team.map = level;
-    team.position = coordinates{x, y, level->level, facing, CMOTION_STANDING};
-    draw_alternate = set == 1;
-    keypad_set = keypad_old = CMOTION_STANDING;
+    gfx_maze_scene scene = {
+        level, coordinates{x, y, level->level, facing, CMOTION_STANDING}, {}, screen};
+    gfx_maze_boards(set == 1, scene.boards);
     gfx_clear_frame();
-    gfx_render_maze();
-    gfx_render_keypad();
+    gfx_render_maze_scene(&scene);
+    gfx_render_keypad_of(CMOTION_STANDING, CMOTION_STANDING, gfx_get_resource_buffer(RSC_BOARD1A),
+                         screen);
     // Enlarged, when asked, as the game presents it to its window.
     if (scale > 1) {
         gfx_flush();
@@ -420,7 +420,6 @@ bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing faci
     for (int i = 0; colours != NULL && i < colours->ncolors && i < 256; i++) {
         palette[i] = rgb{colours->colors[i].r, colours->colors[i].g, colours->colors[i].b};
     }
-    team.map = NULL;
     gfx_reset();
     SDL_Quit();
     return png_write(output, frame, palette);
