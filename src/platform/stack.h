@@ -39,9 +39,10 @@ static_assert(GHANDLER_MAZE == 8 && GHANDLER_PAUSED == 12 && GHANDLER_COUNT == 1
 // ------------------------------------------------------------ the screens
 
 // The screen that reacts to input and timers while a handler is on top.
-// `IO_event` is NULL when nothing came from the player (a timer result or
-// the first pass).
-typedef void (*core_event_handler)(const IO_input *IO_event);
+// `IO_event` is the record of the pass's input, which the screen's key and
+// button tests answer from (a key test that matches takes it); NULL when
+// nothing came from the player (a timer result or the first pass).
+typedef void (*core_event_handler)(IO_input *IO_event);
 
 // Everything one handler is. A NULL action, handler or drawing means
 // nothing to do; `looped` and `composed` say whether the main loop and the

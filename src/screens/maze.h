@@ -175,7 +175,7 @@ extern bool draw_alternate;
 extern const timer_action_row maze_timer_actions[TIMER_TYPE_COUNT];
 bool maze_keypad_lit();
 
-void maze_event_handler(const IO_input *IO_event);
+void maze_event_handler(IO_input *IO_event);
 void maze_init();
 void maze_reset();
 void debug_show_door_structure(const map_door *door);

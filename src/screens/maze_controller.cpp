@@ -34,7 +34,7 @@ static const maze_key maze_keys[] = {
 // A left click on the button of the door straight ahead starts the door
 // moving, or turns it back. The click box is where the view draws the
 // button.
-static void maze_click_door_button() {
+static void maze_click_door_button(const IO_input *press) {
     map_element tile;
     void *element;
     map_get_tile_relative(0, -1, &tile, &element);
@@ -47,7 +47,7 @@ static void maze_click_door_button() {
         return;
     }
     const gfx_piece &spot = gfx_button_piece;
-    if (!IO_mouse_click_in_box(spot.target_x, spot.target_y, spot.w, spot.h)) {
+    if (!IO_mouse_click_in_box(press, spot.target_x, spot.target_y, spot.w, spot.h)) {
         return;
     }
     switch (door->motion) {
@@ -69,7 +69,7 @@ static void maze_click_door_button() {
 // The arrow whose cell of the keypad's grid holds the click. The cells
 // share the piece out, in logical units, the rounding going to the later
 // column and row.
-static character_motion maze_keypad_click() {
+static character_motion maze_keypad_click(const IO_input *press) {
     const gfx_piece &pad = gfx_keypad_piece;
     for (int i = 0; gfx_keypad_arrows[i].motion != CMOTION_STANDING; i++) {
         const int column = i % GFX_KEYPAD_COLUMNS;
@@ -78,7 +78,7 @@ static character_motion maze_keypad_click() {
         const int right = pad.target_x + (column + 1) * pad.w / GFX_KEYPAD_COLUMNS;
         const int top = pad.target_y + row * pad.h / GFX_KEYPAD_ROWS;
         const int bottom = pad.target_y + (row + 1) * pad.h / GFX_KEYPAD_ROWS;
-        if (IO_mouse_click_in_box(left, top, right - left, bottom - top)) {
+        if (IO_mouse_click_in_box(press, left, top, right - left, bottom - top)) {
             return gfx_keypad_arrows[i].motion;
         }
     }
@@ -123,31 +123,28 @@ static bool maze_apply(character_motion motion) {
     }
 }
 
-void maze_event_handler(const IO_input *IO_event) {
+void maze_event_handler(IO_input *IO_event) {
     character_motion motion = CMOTION_STANDING;
     if (IO_event != NULL) {
         switch (IO_event->type) {
         case SDL_KEYDOWN:
-            if (IO_keymod_pressed(SDLK_ESCAPE, KMOD_NONE)) {
+            if (IO_keymod_pressed(IO_event, SDLK_ESCAPE, KMOD_NONE)) {
                 gfx_clear_window();
                 pop_game_handler();
                 return;
             }
             for (const maze_key *k = maze_keys; k->motion != CMOTION_STANDING; k++) {
-                if (IO_keymod_pressed(k->key, KMOD_NONE)) {
+                if (IO_keymod_pressed(IO_event, k->key, KMOD_NONE)) {
                     motion = k->motion;
                     break;
                 }
             }
             break;
-        case SDL_MOUSEMOTION:
-            IO_mouse_drop_pointer_if_moved();
-            break;
         case SDL_MOUSEBUTTONDOWN:
-            if (IO_mouse_clicked(SDL_BUTTON_LMASK)) {
-                maze_click_door_button();
-                motion = maze_keypad_click();
-            } else if (IO_mouse_clicked(SDL_BUTTON_MMASK)) {
+            if (IO_mouse_clicked(IO_event, SDL_BUTTON_LMASK)) {
+                maze_click_door_button(IO_event);
+                motion = maze_keypad_click(IO_event);
+            } else if (IO_mouse_clicked(IO_event, SDL_BUTTON_MMASK)) {
                 push_game_handler(GHANDLER_INVENTORY);
             }
             break;
