@@ -327,6 +327,12 @@ bool IO_keymod_pressed(IO_input *press, SDLKey key, SDLMod mod) {
     return IO_complete_key_pressed(press, compkey);
 }
 
+bool IO_keymod_pressed_any_locks(IO_input *press, SDLKey key, SDLMod mod) {
+    const int32_t locks = KMOD_NUM | KMOD_CAPS;
+    const int32_t held = press != NULL ? press->mod : 0;
+    return IO_keymod_pressed(press, key, (SDLMod)((mod & ~locks) | (held & locks)));
+}
+
 int IO_genkey_pressed(IO_input *press, generic_key genkey) {
     switch (genkey.type) {
     case KEY:

@@ -87,6 +87,8 @@ bool IO_input_key_pressed(const IO_input *input, SDLKey key, SDLMod mod);
 bool IO_complete_key_pressed(IO_input *press, complete_key compkey);
 // With exactly the modifiers `mod`: the test the screens use.
 bool IO_keymod_pressed(IO_input *press, SDLKey key, SDLMod mod);
+// The same whatever the state of Num Lock and Caps Lock.
+bool IO_keymod_pressed_any_locks(IO_input *press, SDLKey key, SDLMod mod);
 // KEY: the key whatever the modifiers, no trace; MOD: any of the bits
 // among the modifiers of the last key press, taking nothing.
 int IO_genkey_pressed(IO_input *press, generic_key genkey);

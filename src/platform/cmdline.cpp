@@ -16,7 +16,7 @@ static const char *const CORE_MODULE = "core";
 // The texts printed by "--help" and "--version".
 static const char *const HELP_TEXT =
     "switches: --fullscreen --doublebuf --scale n --smooth-scaling --check-focus --fps n "
-    "--skip-intro --verbose --help --version\n"
+    "--skip-intro --modern-keys --verbose --help --version\n"
     "defaults: --scale 1\n";
 static const char *const VERSION_TEXT = "Vornhelm - BeOS Edition (vrnh) 0.0.0a (200209031857)\n";
 
@@ -31,6 +31,7 @@ const cmdline_switch cmdline_switches[] = {
     {"--check-focus", &app_options.freeze_when_no_focus, 1, 0, 0, NULL, true},
     {"--nosound", &app_options.nosound, 1, 0, 0, NULL, true},
     {"--smooth-scaling", &video_options.smooth_scaling, 1, 0, 0, NULL, true},
+    {"--modern-keys", &app_options.modern_keys, 1, 0, 0, NULL, true},
     {"--verbose", &log_options.verbose, 1, 0, 0, NULL, false},
     {NULL, NULL, 0, 0, 0, NULL, false},
 };
