@@ -1,0 +1,17 @@
+# The page's half of src/CMakeLists.txt (cmake/web.cmake): the layers'
+# sources with the browser's backend of the devices layer, linked into
+# vrnh.js and vrnh.wasm, beside the page and the game's data.
+file(GLOB VRNH_WEB_BACKEND CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/devices/*_web.cpp)
+add_executable(vrnh ${VRNH_SOURCES} ${VRNH_WEB_BACKEND} host/core_main.cpp)
+target_include_directories(vrnh PRIVATE ${VRNH_LAYER_DIRS} ${PROJECT_SOURCE_DIR}/web/include)
+set(VRNH_WEB_SHELL ${PROJECT_SOURCE_DIR}/web/vrnh.js)
+target_link_options(vrnh PRIVATE
+  -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
+  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,callMain] -lidbfs.js
+  "SHELL:--pre-js ${VRNH_WEB_SHELL}"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/gfx@/data/gfx"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/maps/level0.map@/data/maps/level0.map"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/maps/level1.map@/data/maps/level1.map")
+set_target_properties(vrnh PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VRNH_WEB_DIR}
+  LINK_DEPENDS "${VRNH_WEB_SHELL}")
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${VRNH_WEB_DIR}/index.html COPYONLY)
