@@ -214,13 +214,27 @@ var Module = typeof Module !== "undefined" ? Module : {};
         return result;
       };
     }
+    // A recording to replay (a file beside the page), or one to make:
+    // VRNH_REPLAY and VRNH_RECORD, as the native game takes them.
     const replay = query.get("replay");
     if (replay) {
-      FS.writeFile("/tmp/replay.rec", replay);
-      ENV.VRNH_REPLAY = "/tmp/replay.rec";
+      addRunDependency("replay");
+      fetch(replay)
+        .then((answer) => {
+          if (!answer.ok) {
+            throw new Error(answer.status + " " + answer.statusText);
+          }
+          return answer.arrayBuffer();
+        })
+        .then((bytes) => {
+          FS.writeFile("/tmp/replay.rec", new Uint8Array(bytes));
+          ENV.VRNH_REPLAY = "/tmp/replay.rec";
+        })
+        .catch((error) => line("vrnh:page the recording " + replay + " cannot be read: " + error.message))
+        .finally(() => removeRunDependency("replay"));
     }
-    if (query.get("record")) {
-      ENV.VRNH_RECORD = "/saves/recording.rec";
+    if (query.get("record") !== null) {
+      ENV.VRNH_RECORD = "/tmp/recording.rec";
     }
     if (Module.vrnhLevels) {
       FS.writeFile("/data/maps/level0.map", Module.vrnhLevels[0]);
