@@ -84,6 +84,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
   Module.vrnhExited = null;
   Module.vrnhFrames = 0;
   Module.vrnhFirstFrame = null;
+  Module.vrnhShots = query.get("shots") !== null ? {} : null;
   const say = (text) => {
     status.textContent = text;
   };
@@ -91,8 +92,22 @@ var Module = typeof Module !== "undefined" ? Module : {};
     log.push(text);
     console.log(text);
   };
-  Module.print = line;
-  Module.printErr = line;
+  // The game's output byte for byte, a line at a time: its map dumps write
+  // bytes that are no UTF-8, and a log must read as the native one does.
+  const lineOf = () => {
+    let bytes = [];
+    return (byte) => {
+      if (byte === null || byte === 10) {
+        if (byte === 10 || bytes.length > 0) {
+          line(String.fromCharCode.apply(null, bytes));
+        }
+        bytes = [];
+      } else {
+        bytes.push(byte & 255);
+      }
+    };
+  };
+  const output = lineOf(), errors = lineOf();
   Module.canvas = canvas;
   Module.noInitialRun = true;
   Module.arguments = vrnhSwitches(query.get("args") || "", innerWidth - 16, innerHeight - 48);
@@ -195,6 +210,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
   Module.vrnhPersist = persist;
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
+    FS.init(null, output, errors);
     FS.mkdir("/saves");
     FS.mount(IDBFS, {}, "/saves");
     addRunDependency("saves");
@@ -208,6 +224,12 @@ var Module = typeof Module !== "undefined" ? Module : {};
       const original = FS[name];
       FS[name] = function (...args) {
         const result = original.apply(this, args);
+        // With "shots" in the address, the canvas as it is when a
+        // screenshot is put in place, for a test to compare with the file.
+        const shot = name === "rename" && /screenshot\d+\.bmp$/.exec(String(args[1]));
+        if (shot && Module.vrnhShots) {
+          Module.vrnhShots[shot[0]] = canvas.toDataURL("image/png");
+        }
         if (args.some((p) => String(p).startsWith("/saves/") || String(p).startsWith("saves/"))) {
           persist();
         }

@@ -288,6 +288,11 @@ Uint8 SDL_GetMouseState(int *x, int *y) {
     return mouse_buttons;
 }
 
+// The browser's file system starts with a mask that takes every permission
+// away from a new file (saves and recordings would be written unreadable):
+// the usual one is set before anything runs.
+static const mode_t startup_mask = umask(022);
+
 // The browser's file system makes no hard links, which the lock file is
 // put in place with; in its memory-only /tmp, where no other copy of the
 // game can look (the page keeps other tabs out with a Web Lock), a move
