@@ -189,6 +189,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
   // handed on to the storage, a file at a time, never half a file.
   let syncing = false, again = false;
   const persist = () => {
+    Module.vrnhStoring = true;
     if (syncing) {
       again = true;
       return;
@@ -196,18 +197,16 @@ var Module = typeof Module !== "undefined" ? Module : {};
     syncing = true;
     FS.syncfs(false, (error) => {
       syncing = false;
+      Module.vrnhStoring = again;
       if (error) {
         line("vrnh:page the saves could not be stored: " + error);
       }
       if (again) {
         again = false;
         persist();
-      } else if (Module.vrnhSynced) {
-        Module.vrnhSynced();
       }
     });
   };
-  Module.vrnhPersist = persist;
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.init(null, output, errors);
@@ -230,7 +229,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
         if (shot && Module.vrnhShots) {
           Module.vrnhShots[shot[0]] = canvas.toDataURL("image/png");
         }
-        if (args.some((p) => String(p).startsWith("/saves/") || String(p).startsWith("saves/"))) {
+        if (args.some((p) => /^[/.]*saves\//.test(String(p)))) {
           persist();
         }
         return result;

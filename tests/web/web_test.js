@@ -255,8 +255,7 @@ async function savesAndOneCopy() {
   check(/runs elsewhere/.test(shown), "the second tab shows: " + shown);
   await second.close();
   // Stored before the reload: the page hands each rename on at once.
-  await p.waitForFunction(() => !Module.vrnhSyncing, { timeout: 5000 }).catch(() => {});
-  await page.sleep(300);
+  await p.waitForFunction(() => !Module.vrnhStoring, { timeout: 5000 });
   await p.reload();
   await p.waitForFunction(() => typeof Module !== "undefined" && Array.isArray(Module.vrnhLog));
   p.vrnhCdp = await p.createCDPSession();
