@@ -21,7 +21,8 @@ WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
 .PHONY: all setup setup-play build run install uninstall test unit-tests asan-tests \
-        sdl12-compat-tests oldest-gcc debian-tests bench assets golden replays fuzz format clean
+        sdl12-compat-tests oldest-gcc debian-tests bench assets golden replays fuzz format clean \
+        web web-serve web-tests
 
 all: build
 
@@ -83,6 +84,7 @@ test: build
 	$(MAKE) --no-print-directory asan-tests
 	$(MAKE) --no-print-directory oldest-gcc
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	$(MAKE) --no-print-directory web-tests
 	$(MAKE) --no-print-directory debian-tests
 
 # The unit, end-to-end and memcheck tests once more, with sdl12-compat
@@ -180,5 +182,32 @@ golden: build
 format:
 	cmake -DFIX=ON -P cmake/format.cmake
 
+# The game as a page (cmake/web.cmake), built with the system's
+# Emscripten into a static folder, whose path is the last line; `make
+# web-serve` serves it on 127.0.0.1 (WEB_PORT) and prints the address.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8000
+# Emscripten run by a Node.js that is not the system's finds its modules
+# only through NODE_PATH.
+web_env = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+web:
+	@sh scripts/setup web
+	@test -f $(WEB_BUILD)/CMakeCache.txt || $(web_env) emcmake cmake -S . -B $(WEB_BUILD) \
+	    -DCMAKE_BUILD_TYPE=Release -DVRNH_WERROR=$(WERROR) || { rm -f $(WEB_BUILD)/CMakeCache.txt; exit 1; }
+	@$(web_env) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo $(abspath $(WEB_BUILD))/site
+
+web-serve: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The page in the system's headless Chromium through puppeteer-core, the
+# version of tests/web/package-lock.json (installed again only when it
+# changes), against the native game (tests/web/web_test.js).
+web-tests: build web
+	@cd tests/web && if ! cmp -s package-lock.json node_modules/.vrnh-lock 2>/dev/null; then \
+	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund && cp package-lock.json node_modules/.vrnh-lock; fi
+	node tests/web/web_test.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh \
+	    --map-tool $(BUILD)/tools/vrnh-map/vrnh-map --source .
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz $(WEB_BUILD)
