@@ -2,12 +2,20 @@
 # sources with the browser's backend of the devices layer, linked into
 # vrnh.js and vrnh.wasm, beside the page and the game's data.
 file(GLOB VRNH_WEB_BACKEND CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/devices/*_web.cpp)
-add_executable(vrnh ${VRNH_SOURCES} ${VRNH_WEB_BACKEND} host/core_main.cpp)
-target_include_directories(vrnh PRIVATE ${VRNH_LAYER_DIRS} ${PROJECT_SOURCE_DIR}/web/include)
+# The level tool's check, which the page runs on a shared pair.
+set(VRNH_LEVEL_TOOLS ${PROJECT_SOURCE_DIR}/tools/vrnh-map)
+set(VRNH_WEB_CHECK
+  ${VRNH_LEVEL_TOOLS}/level_pair.cpp ${VRNH_LEVEL_TOOLS}/level_check.cpp
+  ${VRNH_LEVEL_TOOLS}/level_files.cpp ${VRNH_LEVEL_TOOLS}/level_text_read.cpp
+  ${VRNH_LEVEL_TOOLS}/level_text_records.cpp ${VRNH_LEVEL_TOOLS}/level_text_words.cpp
+  ${VRNH_LEVEL_TOOLS}/level_text_write.cpp ${VRNH_LEVEL_TOOLS}/level_web.cpp)
+add_executable(vrnh ${VRNH_SOURCES} ${VRNH_WEB_BACKEND} ${VRNH_WEB_CHECK} host/core_main.cpp)
+target_include_directories(vrnh PRIVATE ${VRNH_LAYER_DIRS} ${VRNH_LEVEL_TOOLS}
+                                        ${PROJECT_SOURCE_DIR}/web/include)
 set(VRNH_WEB_SHELL ${PROJECT_SOURCE_DIR}/web/vrnh.js)
 target_link_options(vrnh PRIVATE
   -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
-  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,callMain] -lidbfs.js
+  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall] -lidbfs.js
   "SHELL:--pre-js ${VRNH_WEB_SHELL}"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/gfx@/data/gfx"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/maps/level0.map@/data/maps/level0.map"

@@ -257,10 +257,6 @@ var Module = typeof Module !== "undefined" ? Module : {};
     if (query.get("record") !== null) {
       ENV.VRNH_RECORD = "/tmp/recording.rec";
     }
-    if (Module.vrnhLevels) {
-      FS.writeFile("/data/maps/level0.map", Module.vrnhLevels[0]);
-      FS.writeFile("/data/maps/level1.map", Module.vrnhLevels[1]);
-    }
   });
   Module.onExit = (code) => {
     Module.vrnhExited = code;
@@ -270,6 +266,24 @@ var Module = typeof Module !== "undefined" ? Module : {};
 
   // ------------------------------------------------------- start: one copy
   Module.onRuntimeInitialized = () => {
+    if (Module.vrnhRefused) {
+      return;
+    }
+    // A shared pair is played only when it passes the level tool's check.
+    if (Module.vrnhLevels) {
+      // In place of the shipped pair, once the page's data is unpacked.
+      FS.writeFile("/data/maps/level0.map", Module.vrnhLevels[0]);
+      FS.writeFile("/data/maps/level1.map", Module.vrnhLevels[1]);
+      const problems = Module.ccall("vrnh_check_levels", "number", ["string"], ["/tmp/check.txt"]);
+      if (problems !== 0) {
+        const report = problems > 0 ? FS.readFile("/tmp/check.txt", { encoding: "utf8" }) : "";
+        say("The link's levels are refused:\n" + report);
+        status.style.whiteSpace = "pre-wrap";
+        line("vrnh:page the link's levels are refused");
+        Module.vrnhRefused = true;
+        return;
+      }
+    }
     const start = () => {
       say("");
       Module.callMain(Module.arguments);
