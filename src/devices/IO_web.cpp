@@ -70,7 +70,6 @@ void queue_remove(int index) {
     queue_count--;
 }
 
-
 // An event posted as a driver posts one: through the switch of its type
 // and the filter, the pointer's state kept.
 void post(SDL_Event &event) {
@@ -242,7 +241,8 @@ int SDL_PeepEvents(SDL_Event *events, int numevents, SDL_eventaction action, Uin
 
 int SDL_PollEvent(SDL_Event *event) {
     SDL_PumpEvents();
-    return SDL_PeepEvents(event, 1, event != NULL ? SDL_GETEVENT : SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+    return SDL_PeepEvents(event, 1, event != NULL ? SDL_GETEVENT : SDL_PEEKEVENT, SDL_ALLEVENTS) >
+           0;
 }
 
 int SDL_PushEvent(SDL_Event *event) {

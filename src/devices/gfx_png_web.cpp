@@ -105,8 +105,8 @@ const uint16_t LENGTH_BASE[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  1
                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 const uint8_t LENGTH_EXTRA[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t DIST_BASE[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                              33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+const uint16_t DIST_BASE[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 const uint8_t DIST_EXTRA[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -156,7 +156,8 @@ const char *inflate_codes(bit_reader *in, byte_writer *out, const huffman *lit,
 }
 
 const char *inflate_dynamic(bit_reader *in, huffman *lit, huffman *dist) {
-    static const uint8_t ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    static const uint8_t ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
     const int nlen = (int)take_bits(in, 5) + 257;
     const int ndist = (int)take_bits(in, 5) + 1;
     const int ncode = (int)take_bits(in, 4) + 4;
@@ -434,7 +435,8 @@ SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc) {
     for (;;) {
         if (size == capacity) {
             capacity = capacity == 0 ? 16384 : capacity * 2;
-            uint8_t *grown = capacity <= ((size_t)1 << 26) ? (uint8_t *)realloc(data, capacity) : NULL;
+            uint8_t *grown =
+                capacity <= ((size_t)1 << 26) ? (uint8_t *)realloc(data, capacity) : NULL;
             if (grown == NULL) {
                 failed = true;
                 break;

@@ -254,10 +254,10 @@ int SDL_FillRect(SDL_Surface *dst, SDL_Rect *dstrect, Uint32 color) {
     if (dstrect != NULL) {
         const int x0 = dstrect->x > area.x ? dstrect->x : area.x;
         const int y0 = dstrect->y > area.y ? dstrect->y : area.y;
-        const int x1 = dstrect->x + dstrect->w < area.x + area.w ? dstrect->x + dstrect->w
-                                                                 : area.x + area.w;
-        const int y1 = dstrect->y + dstrect->h < area.y + area.h ? dstrect->y + dstrect->h
-                                                                 : area.y + area.h;
+        const int x1 =
+            dstrect->x + dstrect->w < area.x + area.w ? dstrect->x + dstrect->w : area.x + area.w;
+        const int y1 =
+            dstrect->y + dstrect->h < area.y + area.h ? dstrect->y + dstrect->h : area.y + area.h;
         if (x1 <= x0 || y1 <= y0) {
             dstrect->w = dstrect->h = 0;
             return 0;
@@ -372,8 +372,8 @@ void SDL_UpdateRects(SDL_Surface *screen_surface, int numrects, SDL_Rect *rects)
             continue;
         }
         for (int y = y0; y < y1; y++) {
-            const uint8_t *from = (const uint8_t *)screen_surface->pixels +
-                                  (size_t)y * screen_surface->pitch;
+            const uint8_t *from =
+                (const uint8_t *)screen_surface->pixels + (size_t)y * screen_surface->pitch;
             uint32_t *to = (uint32_t *)canvas_pixels + (size_t)y * canvas_w;
             for (int x = x0; x < x1; x++) {
                 to[x] = rgba[from[x]];

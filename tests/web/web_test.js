@@ -338,7 +338,93 @@ async function shareLink() {
   return "the gatehouse opened; the swapped pair refused";
 }
 
+// Keys by their place with Num Lock and Caps Lock either way, the pointer
+// on the PLAY button and the keypad, a hidden tab, the scale picked for
+// the window.
+async function input() {
+  const b = await browser();
+  let p = await page.open(b, server.address_text,
+    "?args=" + encodeURIComponent("--scale 2 --skip-intro --nosound") + "&record");
+  await page.waitLine(p, /^redrawed MENU$/);
+  let from = await page.mark(p);
+  await page.click(p, 250, 50, 2); // PLAY
+  await page.waitLine(p, SCENE, from);
+  await page.sleep(300);
+  // Keypad 5 as the browser sends it with Num Lock off (Clear, key code
+  // 12), as Chromium sends it with Num Lock on, and with a lock on as the
+  // event says it: the native game's key and modifier numbers each time
+  // (the recording holds them), and with a lock on the game takes no key,
+  // as natively.
+  const sends = [
+    ["Num Lock off", () => p.vrnhCdp.send("Input.dispatchKeyEvent", { type: "keyDown", code: "Numpad5",
+      key: "Clear", windowsVirtualKeyCode: 12, location: 3 }), "key-down 261 0 ", true],
+    ["Num Lock on", () => page.keyEvent(p, "keyDown", "Numpad5"), "key-down 261 0 ", true],
+    ["Num Lock set", () => p.evaluate(() => dispatchEvent(new KeyboardEvent("keydown",
+      { code: "Numpad5", key: "5", location: 3, modifierNumLock: true }))), "key-down 261 4096 ", false],
+    ["Caps Lock set", () => p.evaluate(() => dispatchEvent(new KeyboardEvent("keydown",
+      { code: "Numpad5", key: "Clear", location: 3, modifierCapsLock: true }))), "key-down 261 8192 ", false],
+  ];
+  for (const [how, send, , taken] of sends) {
+    from = await page.mark(p);
+    await send();
+    if (taken) {
+      const at = await page.waitLine(p, /^key \(/, from, 5).catch((error) => {
+        throw new Error(how + ": " + error.message);
+      });
+      const said = (await page.log(p))[at];
+      check(said.startsWith("key (261, 0) "), how + ": " + said);
+      await page.waitLine(p, SCENE, at);
+    } else {
+      await page.sleep(400);
+      check(!(await page.log(p)).slice(from).some((l) => /^key \(/.test(l)), how + ": a key was taken");
+    }
+    await p.evaluate(() => dispatchEvent(new KeyboardEvent("keyup", { code: "Numpad5", key: "5", location: 3 })));
+    await page.sleep(150);
+  }
+  // The keypad on the screen: a step back.
+  from = await page.mark(p);
+  await page.click(p, 275, 157, 2);
+  const at = await page.waitLine(p, /^team: /, from);
+  check(/^team: \(1, 9\) facing NORTH, motion 3$/.test((await page.log(p))[at]),
+    "the keypad's click: " + (await page.log(p))[at]);
+  // A hidden tab pauses the game as an iconified window does.
+  const visible = (hidden) => p.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  from = await page.mark(p);
+  await visible(true);
+  await page.waitLine(p, /\[module=core\] paused$/, from);
+  await visible(false);
+  await page.waitLine(p, /\[module=core\] woke up$/, from);
+  from = await page.mark(p);
+  await page.press(p, "Escape");
+  await page.waitLine(p, /^redrawed MENU$/, from);
+  await page.press(p, "Escape");
+  await p.waitForFunction(() => Module.vrnhExited !== null, { timeout: 20000 });
+  const recording = (await page.readFile(p, "/tmp/recording.rec")).toString("latin1");
+  for (const [how, , line] of sends) {
+    check(recording.includes("\n" + line), how + ": the recording holds no " + line);
+  }
+  await p.close();
+  // Without --scale: the largest the window holds.
+  for (const [w, h, scale] of [[1400, 1000, 4], [900, 700, 2]]) {
+    p = await b.newPage();
+    await p.setViewport({ width: w, height: h });
+    await p.goto(server.address_text + "/index.html?args=--skip-intro");
+    await p.waitForFunction((s) => document.getElementById("canvas").width === 320 * s,
+      { timeout: 10000 }, scale).catch(async () => {
+      throw new Error(w + "x" + h + ": a canvas " + (await p.evaluate(() => document.getElementById("canvas").width)) +
+        " wide, not scale " + scale);
+    });
+    await p.close();
+  }
+  await done(b);
+  return "keys with the locks either way, PLAY, the keypad, a hidden tab, scales 4 and 2 picked";
+}
+
 const CASES = [
+  ["input", input],
   ["positions at scale 2", () => positions(2)],
   ["positions at scale 3", () => positions(3)],
   ["saves after a reload, one copy", savesAndOneCopy],

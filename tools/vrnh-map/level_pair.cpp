@@ -28,7 +28,6 @@ void level_report_reader_problem(const char *text, uint64_t offset, int32_t x, i
 // (squares the game has no rule for, records that are missing, stairs and
 // pits that lead nowhere). A pair that passes plays without an error line.
 
-
 static void problem(level_checker *state, int slot, int32_t x, int32_t y, const char *text) {
     fprintf(state->out, "%s: %s\n", level_location(slot, state->files[slot], x, y).c_str(), text);
     state->problems++;
@@ -56,8 +55,9 @@ static bool has_rule(map_element tile) {
 
 // Stairs and pits must lead onto a square of a loaded level that is not
 // a wall, with a facing the party can take.
-static void check_destination(level_checker *state, int slot, int32_t x, int32_t y, const char *what,
-                              int32_t level, int32_t to_x, int32_t to_y, int32_t orientation) {
+static void check_destination(level_checker *state, int slot, int32_t x, int32_t y,
+                              const char *what, int32_t level, int32_t to_x, int32_t to_y,
+                              int32_t orientation) {
     const bool in_play = level >= 0 && level < MAPS_COUNT;
     if ((state->focus >= 0 && slot != state->focus && level != state->focus) ||
         (in_play && state->unread[level])) {

@@ -107,7 +107,8 @@ struct SDL_Surface {
 #define SDL_PREALLOC 0x01000000u
 
 #define SDL_MUSTLOCK(surface)                                                                      \
-    ((surface)->offset || (((surface)->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL)) != 0))
+    ((surface)->offset ||                                                                          \
+     (((surface)->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL)) != 0))
 
 #define SDL_LOGPAL 0x01
 #define SDL_PHYSPAL 0x02
