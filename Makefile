@@ -158,9 +158,11 @@ replays: build
 
 # Every speed budget in one run, next to its floor or peer, with verdicts:
 # the microbenchmarks in a window on a private Xvfb, then start-up and
-# idle CPU of the real game.
-bench: build
+# idle CPU of the real game; then the page's (bench/web_bench.js).
+bench: build web
 	python3 bench/run_bench.py --build-dir $(BUILD)
+	@$(web_npm)
+	node bench/web_bench.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh --source .
 
 # The ten pictures of data/gfx/, drawn again by the picture generator,
 # and a contact sheet of the boards and sample views to look them over.
@@ -203,9 +205,10 @@ web-serve: web
 # The page in the system's headless Chromium through puppeteer-core, the
 # version of tests/web/package-lock.json (installed again only when it
 # changes), against the native game (tests/web/web_test.js).
-web-tests: build web
-	@cd tests/web && if ! cmp -s package-lock.json node_modules/.vrnh-lock 2>/dev/null; then \
+web_npm = cd tests/web && if ! cmp -s package-lock.json node_modules/.vrnh-lock 2>/dev/null; then \
 	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund && cp package-lock.json node_modules/.vrnh-lock; fi
+web-tests: build web
+	@$(web_npm)
 	node tests/web/web_test.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh \
 	    --map-tool $(BUILD)/tools/vrnh-map/vrnh-map --source .
 

@@ -12,6 +12,10 @@ set(VRNH_WEB_CHECK
 add_executable(vrnh ${VRNH_SOURCES} ${VRNH_WEB_BACKEND} ${VRNH_WEB_CHECK} host/core_main.cpp)
 target_include_directories(vrnh PRIVATE ${VRNH_LAYER_DIRS} ${VRNH_LEVEL_TOOLS}
                                         ${PROJECT_SOURCE_DIR}/web/include)
+# The enlargement's vector code, through Emscripten's SSE headers on the
+# wasm vector unit, which every browser of the last years has: its SSSE3
+# shuffle is there whatever the processor, so the run-time test is true.
+target_compile_options(vrnh PRIVATE -msimd128 -msse2 -mssse3 "-D__builtin_cpu_supports(feature)=1")
 set(VRNH_WEB_SHELL ${PROJECT_SOURCE_DIR}/web/vrnh.js)
 target_link_options(vrnh PRIVATE
   -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1

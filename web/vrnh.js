@@ -88,9 +88,14 @@ var Module = typeof Module !== "undefined" ? Module : {};
   const say = (text) => {
     status.textContent = text;
   };
+  // The log is kept in Module.vrnhLog; the console gets it too with
+  // "console" in the address (at a cost: a browser's console is slow).
+  const echo = query.get("console") !== null;
   const line = (text) => {
     log.push(text);
-    console.log(text);
+    if (echo) {
+      console.log(text);
+    }
   };
   // The game's output byte for byte, a line at a time: its map dumps write
   // bytes that are no UTF-8, and a log must read as the native one does.
@@ -286,6 +291,8 @@ var Module = typeof Module !== "undefined" ? Module : {};
     }
     const start = () => {
       say("");
+      Module.vrnhBusy = 0;
+      Module.vrnhAwake = performance.now();
       Module.callMain(Module.arguments);
     };
     if (!navigator.locks) {

@@ -157,9 +157,16 @@ Uint32 SDL_GetTicks(void) {
     return (Uint32)(emscripten_get_now() - start);
 }
 
+// The time the game keeps the page's thread between two sleeps, summed up
+// (Module.vrnhBusy, in ms): the page's side of its CPU per frame.
+EM_JS(void, web_sleep_begins, (void), { Module.vrnhBusy += performance.now() - Module.vrnhAwake; });
+EM_JS(void, web_sleep_ends, (void), { Module.vrnhAwake = performance.now(); });
+
 void SDL_Delay(Uint32 ms) {
     // The page runs between the game's steps: its events, its drawing.
+    web_sleep_begins();
     emscripten_sleep(ms);
+    web_sleep_ends();
 }
 
 int SDL_EnableKeyRepeat(int delay, int interval) {
