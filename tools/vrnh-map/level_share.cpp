@@ -1,9 +1,14 @@
-// share: a pair of levels as the query of the page that plays it. The
-// bytes of each level file, in base64url (the letters a query may hold as
+// share: a pair of levels (files or texts) as the query of the page that
+// plays it. The bytes of each level file, in base64url (the letters a query may hold as
 // they are), a dot between the two; the page writes them where the game
 // reads its levels, after the check that the tool runs here.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
+
+#include "files.h"
 
 #include "level_tools.h"
 
@@ -64,13 +69,27 @@ int level_share(const char *file0, const char *file1) {
     if (problems > 0) {
         return 1;
     }
+    // Each level as the game reads it: a text becomes its level file, a
+    // level file is written again as it was read, byte for byte.
     std::string levels[MAPS_COUNT];
     const char *files[MAPS_COUNT] = {file0, file1};
-    for (int slot = 0; slot < MAPS_COUNT; slot++) {
-        if (!file_bytes(files[slot], &levels[slot])) {
-            fprintf(stderr, "vrnh-map share: cannot read %s\n", files[slot]);
-            return 1;
+    char written[] = "/tmp/vrnh-share-XXXXXX";
+    const int fd = mkstemp(written);
+    bool shared = fd >= 0;
+    for (int slot = 0; shared && slot < MAPS_COUNT; slot++) {
+        shared = level_load_any(files[slot], slot, stderr) && map_save_written(written, slot) &&
+                 file_bytes(written, &levels[slot]);
+        if (!shared) {
+            fprintf(stderr, "vrnh-map share: cannot read %s as a level\n", files[slot]);
         }
+    }
+    level_forget_pair();
+    if (fd >= 0) {
+        close(fd);
+        unlink(written);
+    }
+    if (!shared) {
+        return 1;
     }
     printf("?levels=%s.%s\n", base64url(levels[0]).c_str(), base64url(levels[1]).c_str());
     return 0;
