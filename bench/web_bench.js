@@ -12,7 +12,6 @@
 // - the page's size: every file of the static folder, gzipped.
 "use strict";
 
-const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -33,61 +32,20 @@ if (!site || !native || !source) {
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vrnh-web-bench-"));
 const children = [];
 
-function ended(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) {
-      resolve(child.exitCode);
-    } else {
-      child.on("exit", (code) => resolve(code));
-    }
-  });
-}
-
-function xvfb() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-noreset",
-      "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
-    children.push(server);
-    let text = "";
-    server.stdio[3].on("data", (data) => {
-      text += data;
-      if (text.includes("\n")) {
-        server.vrnhDisplay = ":" + text.trim();
-        resolve(server);
-      }
-    });
-    server.on("exit", () => reject(new Error("Xvfb ended at its start")));
-  });
-}
-
 // The recording replayed natively in a window; the CPU seconds of the game
 // (the shell's `times` of its child) and its repaints.
 async function nativeRun(recording) {
   const work = path.join(scratch, "native");
-  fs.mkdirSync(path.join(work, "saves"), { recursive: true });
-  fs.symlinkSync(path.join(source, "data"), path.join(work, "data"));
-  fs.writeFileSync(path.join(work, "walk.rec"), recording);
-  const switches = recording.toString("latin1").split("\n")[1].split(/\s+/).slice(1).filter((w) => w);
-  const x = await xvfb();
-  const environment = { ...process.env, DISPLAY: x.vrnhDisplay, SDL_AUDIODRIVER: "dummy",
-    VRNH_REPLAY: path.join(work, "walk.rec") };
-  delete environment.SDL_VIDEODRIVER;
-  const game = spawn("sh", ["-c", '"$0" "$@" > log.txt; status=$?; times; exit $status', native, ...switches],
-    { cwd: work, env: environment, stdio: ["ignore", "pipe", "inherit"] });
-  children.push(game);
-  let out = "";
-  game.stdout.on("data", (d) => { out += d; });
-  const status = await ended(game);
-  x.kill("SIGTERM");
-  await ended(x);
-  if (status !== 0) {
-    throw new Error("the native replay ended with status " + status);
+  const run = await page.nativeReplay(native, source, recording, work, children,
+    '"$0" "$@" > log.txt; status=$?; times; exit $status');
+  if (run.status !== 0) {
+    throw new Error("the native replay ended with status " + run.status + ": " + run.out);
   }
   const seconds = (text) => text.split(/\s+/).reduce((sum, t) => {
     const m = /^(\d+)m([\d.]+)s$/.exec(t);
     return sum + (m ? 60 * Number(m[1]) + Number(m[2]) : 0);
   }, 0);
-  const lines = out.trim().split("\n");
+  const lines = run.out.trim().split("\n");
   const log = fs.readFileSync(path.join(work, "log.txt"), "latin1");
   return { cpu: seconds(lines[lines.length - 1]), repaints: (log.match(/^redrawed /gm) || []).length };
 }

@@ -284,6 +284,8 @@ var Module = typeof Module !== "undefined" ? Module : {};
         const report = problems > 0 ? FS.readFile("/tmp/check.txt", { encoding: "utf8" }) : "";
         say("The link's levels are refused:\n" + report);
         status.style.whiteSpace = "pre-wrap";
+        status.style.textAlign = "left";
+        canvas.style.display = "none";
         line("vrnh:page the link's levels are refused");
         Module.vrnhRefused = true;
         return;

@@ -9,6 +9,7 @@ const http = require("http");
 const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
+const { spawn } = require("child_process");
 const puppeteer = require("puppeteer-core");
 
 const TYPES = {
@@ -261,7 +262,71 @@ function comparable(lines) {
     .filter((line) => !line.includes("[module=replay]"));
 }
 
+
+// ------------------------------------------------------------ the native game
+
+function ended(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      resolve(child.exitCode);
+    } else {
+      child.on("exit", (code) => resolve(code));
+    }
+  });
+}
+
+// An X server of its own (Xvfb picks a free display number), so that the
+// native game's screenshots are those of a real window: under SDL's dummy
+// driver the library draws its own pointer into the window surface.
+// `children` keeps what was started, to end it however the run ends.
+function xvfbStart(children) {
+  return new Promise((resolve, reject) => {
+    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-noreset",
+      "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+    children.push(server);
+    let text = "";
+    server.stdio[3].on("data", (data) => {
+      text += data.toString();
+      if (text.includes("\n")) {
+        server.vrnhDisplay = ":" + text.trim();
+        resolve(server);
+      }
+    });
+    server.on("error", reject);
+    server.on("exit", () => reject(new Error("Xvfb ended at its start")));
+  });
+}
+
+// A recording replayed by the native game `binary` in a window, in the
+// folder `work` (made, with the shipped data of `source`), with the
+// switches it was recorded with; `wrap` (a shell command around "$0" "$@",
+// optional) runs it. {status, out} once it ended.
+async function nativeReplay(binary, source, recording, work, children, wrap = null) {
+  fs.mkdirSync(path.join(work, "saves"), { recursive: true });
+  fs.symlinkSync(path.join(source, "data"), path.join(work, "data"));
+  fs.writeFileSync(path.join(work, "replay.rec"), recording);
+  const switches = recording.toString("latin1").split("\n")[1].split(/\s+/).slice(1).filter((w) => w);
+  const x = await xvfbStart(children);
+  const environment = { ...process.env, DISPLAY: x.vrnhDisplay, SDL_AUDIODRIVER: "dummy",
+    VRNH_REPLAY: path.join(work, "replay.rec") };
+  delete environment.SDL_VIDEODRIVER;
+  const game = wrap === null
+    ? spawn(binary, switches, { cwd: work, env: environment, stdio: ["ignore", "pipe", "pipe"] })
+    : spawn("sh", ["-c", wrap, binary, ...switches], { cwd: work, env: environment, stdio: ["ignore", "pipe", "pipe"] });
+  children.push(game);
+  let out = "";
+  game.stdout.on("data", (d) => { out += d.toString("latin1"); });
+  game.stderr.on("data", (d) => { out += d.toString("latin1"); });
+  const timer = setTimeout(() => game.kill("SIGKILL"), 120000);
+  const status = await ended(game);
+  clearTimeout(timer);
+  x.kill("SIGTERM");
+  await ended(x);
+  return { status, out };
+}
+
 module.exports = {
+  nativeReplay,
   serve, browserStart, open, log, waitLine, mark, sleep, press, keyEvent, click, readFile,
   bmpPixels, pngPixels, differingPixels, comparable,
 };

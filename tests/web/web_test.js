@@ -16,7 +16,7 @@
 // Prints "web: N passed, N failed"; exit status 0 only when all passed.
 "use strict";
 
-const { spawn, spawnSync } = require("child_process");
+const { spawnSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -71,62 +71,13 @@ async function closeAll() {
   }
 }
 
-// An X server of its own (Xvfb picks a free display number), so that the
-// native game's screenshots are those of a real window: under SDL's dummy
-// driver the library draws its own pointer into the window surface.
-function xvfbStart() {
-  return new Promise((resolve, reject) => {
-    const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-noreset",
-      "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
-    let text = "";
-    server.stdio[3].on("data", (data) => {
-      text += data.toString();
-      if (text.includes("\n")) {
-        server.vrnhDisplay = ":" + text.trim();
-        resolve(server);
-      }
-    });
-    server.on("error", reject);
-    server.on("exit", () => reject(new Error("Xvfb ended at its start")));
-    children.push(server);
-  });
-}
-
-function ended(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) {
-      resolve(child.exitCode);
-    } else {
-      child.on("exit", (code) => resolve(code));
-    }
-  });
-}
-
-// A recording replayed by the native game in a window, in a scratch folder
-// of the shipped data: its log lines and the folder.
+// A recording replayed by the native game in a window: its log lines and
+// its folder.
 async function nativeReplay(recording, name) {
   const work = path.join(scratch, name);
-  fs.mkdirSync(path.join(work, "saves"), { recursive: true });
-  fs.symlinkSync(path.join(opts.source, "data"), path.join(work, "data"));
-  fs.writeFileSync(path.join(work, "replay.rec"), recording);
-  const switches = recording.toString("latin1").split("\n")[1].split(/\s+/).slice(1).filter((w) => w);
-  const x = await xvfbStart();
-  const environment = { ...process.env, DISPLAY: x.vrnhDisplay, SDL_AUDIODRIVER: "dummy",
-    VRNH_REPLAY: path.join(work, "replay.rec") };
-  delete environment.SDL_VIDEODRIVER;
-  const game = spawn(opts.native, switches, { cwd: work, env: environment,
-    stdio: ["ignore", "pipe", "pipe"] });
-  children.push(game);
-  let out = "", err = "";
-  game.stdout.on("data", (d) => { out += d.toString("latin1"); });
-  game.stderr.on("data", (d) => { err += d.toString("latin1"); });
-  const timer = setTimeout(() => game.kill("SIGKILL"), 120000);
-  const status = await ended(game);
-  clearTimeout(timer);
-  x.kill("SIGTERM");
-  await ended(x);
-  check(status === 0, "the native replay ended with status " + status + ":\n" + out.slice(-2000) + err);
-  return { lines: out.split("\n").filter((l, i, all) => i < all.length - 1 || l !== ""), work };
+  const run = await page.nativeReplay(opts.native, opts.source, recording, work, children);
+  check(run.status === 0, "the native replay ended with status " + run.status + ":\n" + run.out.slice(-2000));
+  return { lines: run.out.split("\n").filter((l, i, all) => i < all.length - 1 || l !== ""), work };
 }
 
 const FRONT = "Numpad5", BACK = "Numpad2", LEFT = "Numpad1", RIGHT = "Numpad3";
@@ -433,6 +384,23 @@ const CASES = [
   ["share link", shareLink],
 ];
 
+// The processes this one started that still run (their names).
+function leftChildren() {
+  const left = [];
+  for (const pid of fs.readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = fs.readFileSync("/proc/" + pid + "/stat", "latin1");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(fields[1]) === process.pid && fields[0] !== "Z") {
+        left.push(stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) + " " + pid);
+      }
+    } catch (error) {
+      // Gone while it was looked at.
+    }
+  }
+  return left;
+}
+
 async function main() {
   const only = process.env.VRNH_WEB_CASES ? new RegExp(process.env.VRNH_WEB_CASES) : null;
   server = await page.serve({ "/replays/": path.join(opts.source, "tests", "replays"), "/": opts.site });
@@ -451,6 +419,13 @@ async function main() {
       console.log("FAIL " + name + ": " + (error && error.stack ? error.stack : error));
       await closeAll();
     }
+  }
+  // Nothing of the run outlives it: no browser, X server or game.
+  await closeAll();
+  const left = leftChildren();
+  if (left.length > 0) {
+    failed++;
+    console.log("FAIL nothing left running: " + left.join(", "));
   }
   console.log("web: " + passed + " passed, " + failed + " failed");
   return failed === 0 ? 0 : 1;
