@@ -161,6 +161,7 @@ replays: build
 # idle CPU of the real game; then the page's (bench/web_bench.js).
 bench: build web
 	python3 bench/run_bench.py --build-dir $(BUILD)
+	@sh scripts/setup web-test
 	@$(web_npm)
 	node bench/web_bench.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh --source .
 
@@ -208,6 +209,7 @@ web-serve: web
 web_npm = cd tests/web && if ! cmp -s package-lock.json node_modules/.vrnh-lock 2>/dev/null; then \
 	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund && cp package-lock.json node_modules/.vrnh-lock; fi
 web-tests: build web
+	@sh scripts/setup web-test
 	@$(web_npm)
 	node tests/web/web_test.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh \
 	    --map-tool $(BUILD)/tools/vrnh-map/vrnh-map --source .

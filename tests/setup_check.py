@@ -202,8 +202,11 @@ CASES = [
     dict(name="the page needs Emscripten alone", family="debian", uid=0, mode="web",
          without=("emcc", "chromium", "c++", "Xvfb"), libraries=without_library("sdl"), status=0,
          calls=installs("emscripten")),
-    dict(name="the page's tests need Chromium and npm", family="debian", uid=0,
-         without=("chromium", "npm"), status=0, calls=installs("chromium npm")),
+    dict(name="the page's tests need Chromium and npm", family="debian", uid=0, mode="web-test",
+         without=("chromium", "npm", "emcc", "Xvfb"), status=0,
+         calls=installs("emscripten chromium npm")),
+    dict(name="the tests of the game need nothing of the page", family="debian",
+         without=("chromium", "npm", "emcc", "node"), status=0),
     dict(name="a missing library, as a user with sudo", family="debian", mode="play", sudo=True,
          libraries=without_library("SDL_image"), status=1,
          texts=["SDL_image 1.2", "sudo apt-get update && sudo apt-get install -y "
