@@ -218,6 +218,11 @@ int SDL_SetColors(SDL_Surface *surface, SDL_Color *colors, int firstcolor, int n
         ncolors = palette->ncolors - firstcolor;
     }
     memmove(palette->colors + firstcolor, colors, sizeof(SDL_Color) * (size_t)ncolors);
+    // The window's palette changes what it shows at once, as a window of
+    // SDL 1.2 does (the fades take no present).
+    if (surface == video_surface) {
+        SDL_UpdateRect(surface, 0, 0, 0, 0);
+    }
     return 1;
 }
 

@@ -148,7 +148,9 @@ async function positions(k) {
   from = await page.mark(p);
   await page.press(p, "Escape");
   await page.waitLine(p, /^redrawed MENU$/, from);
-  await page.press(p, "Escape"); // the credits, then the end
+  await page.press(p, "Escape"); // the credits, cut short, then the end
+  await page.sleep(300);
+  await page.press(p, "Space");
   await p.waitForFunction(() => Module.vrnhExited !== null, { timeout: 20000 });
   check((await p.evaluate(() => Module.vrnhExited)) === 0, "the page's game did not end with 0");
   check(p.vrnhErrors.length === 0, "errors on the page: " + p.vrnhErrors.join("; "));
@@ -157,10 +159,16 @@ async function positions(k) {
   const shots = await p.evaluate(() => Module.vrnhShots);
   const pageLog = await page.log(p);
   await done(b);
+  check(Object.keys(shots).length >= 10, "only " + Object.keys(shots).length + " screenshots on the page");
 
-  const native = await nativeReplay(recording, "positions-" + k);
+  return sameAsNative(recording, shots, pageLog, k, "positions-" + k);
+}
+
+// The page's recording replayed natively: each of its screenshots equals
+// the canvas when the page took it, and the logs are the same.
+async function sameAsNative(recording, shots, pageLog, k, name) {
+  const native = await nativeReplay(recording, name);
   const names = Object.keys(shots).sort((x, y) => parseInt(x.slice(10)) - parseInt(y.slice(10)));
-  check(names.length >= 10, "only " + names.length + " screenshots on the page");
   for (const name of names) {
     const file = path.join(native.work, "saves", name);
     check(fs.existsSync(file), "the native replay saved no " + name);
@@ -181,6 +189,37 @@ async function positions(k) {
   const keyLines = pageLog.filter((l) => /^key \(/.test(l)).length;
   return names.length + " positions, 0 differing pixels; " + pageLog.length +
     " log lines the same (" + keyLines + " key lines)";
+}
+
+// The intro's and the credits' fades, shot on their way: the palette of
+// each step on the canvas as natively.
+async function fades() {
+  const k = 2;
+  const b = await browser();
+  const p = await page.open(b, server.address_text,
+    "?args=" + encodeURIComponent("--scale " + k + " --nosound") + "&record&shots");
+  await page.waitLine(p, /showing logo\.\.$/);
+  await page.sleep(150);
+  await screenshot(p); // the logo fading in
+  await page.sleep(900);
+  await screenshot(p); // held, or fading out
+  let from = await page.waitLine(p, /showing title\.\.$/);
+  await page.sleep(400);
+  await screenshot(p); // the title fading in
+  await page.waitLine(p, /^redrawed MENU$/, from, 10);
+  await screenshot(p);
+  from = await page.mark(p);
+  await page.press(p, "Escape"); // the credits
+  await page.sleep(300);
+  await screenshot(p);
+  await page.press(p, "Space"); // cut short
+  await p.waitForFunction(() => Module.vrnhExited !== null, { timeout: 20000 });
+  const recording = await page.readFile(p, "/tmp/recording.rec");
+  const shots = await p.evaluate(() => Module.vrnhShots);
+  const pageLog = await page.log(p);
+  await done(b);
+  check(Object.keys(shots).length === 5, "the page took " + Object.keys(shots).length + " screenshots, not 5");
+  return sameAsNative(recording, shots, pageLog, k, "fades");
 }
 
 function sameLog(a, b, nameA, nameB) {
@@ -378,6 +417,7 @@ const CASES = [
   ["input", input],
   ["positions at scale 2", () => positions(2)],
   ["positions at scale 3", () => positions(3)],
+  ["fades", fades],
   ["saves after a reload, one copy", savesAndOneCopy],
   ["native recording doors", () => nativeRecording("doors")],
   ["native recording inventory", () => nativeRecording("inventory")],
