@@ -16,9 +16,9 @@
 
 #include <SDL/SDL.h>
 
-// Declared ahead: the page's queue, read by the pump below.
 // What the page took since the last pump, one event at a time: type and
-// four numbers (see vrnhEvent in web/vrnh.js); 0 when there is none.
+// four numbers (the arrays of Module.vrnhEvents in web/vrnh.js); 0 when
+// there is none.
 EM_JS(int, web_event_next, (int *out), {
     const e = Module.vrnhEvents.shift();
     if (!e) {
@@ -30,23 +30,21 @@ EM_JS(int, web_event_next, (int *out), {
     return 1;
 });
 
-namespace {
-
-Uint32 initialized = 0;
-char error_text[256] = "";
+static Uint32 initialized = 0;
+static char error_text[256] = "";
 
 constexpr int QUEUE_SIZE = 128; // SDL 1.2's own
-SDL_Event queue[QUEUE_SIZE];
-int queue_head = 0, queue_count = 0;
-SDL_EventFilter filter = NULL;
-Uint8 event_states[SDL_NUMEVENTS];
-bool event_states_set = false;
-int mouse_x = 0, mouse_y = 0;
-Uint8 mouse_buttons = 0;
-Uint8 key_states[SDLK_LAST];
-bool key_repeat = false;
+static SDL_Event queue[QUEUE_SIZE];
+static int queue_head = 0, queue_count = 0;
+static SDL_EventFilter filter = NULL;
+static Uint8 event_states[SDL_NUMEVENTS];
+static bool event_states_set = false;
+static int mouse_x = 0, mouse_y = 0;
+static Uint8 mouse_buttons = 0;
+static Uint8 key_states[SDLK_LAST];
+static bool key_repeat = false;
 
-void states_default() {
+static void states_default() {
     if (!event_states_set) {
         memset(event_states, SDL_ENABLE, sizeof event_states);
         event_states[SDL_SYSWMEVENT] = SDL_IGNORE;
@@ -54,7 +52,7 @@ void states_default() {
     }
 }
 
-bool queue_add(const SDL_Event &event) {
+static bool queue_add(const SDL_Event &event) {
     if (queue_count == QUEUE_SIZE) {
         return false;
     }
@@ -62,7 +60,7 @@ bool queue_add(const SDL_Event &event) {
     return true;
 }
 
-void queue_remove(int index) {
+static void queue_remove(int index) {
     // `index` counts from the head; the rest closes up behind it.
     for (int i = index; i < queue_count - 1; i++) {
         queue[(queue_head + i) % QUEUE_SIZE] = queue[(queue_head + i + 1) % QUEUE_SIZE];
@@ -72,7 +70,7 @@ void queue_remove(int index) {
 
 // An event posted as a driver posts one: through the switch of its type
 // and the filter, the pointer's state kept.
-void post(SDL_Event &event) {
+static void post(SDL_Event &event) {
     states_default();
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
         // A key that is already where the event would put it changes
@@ -106,8 +104,6 @@ void post(SDL_Event &event) {
         queue_add(event);
     }
 }
-
-} // namespace
 
 int SDL_Init(Uint32 flags) {
     return SDL_InitSubSystem(flags);

@@ -12,14 +12,12 @@
 
 #include "util.h"
 
-namespace {
-
 struct byte_reader {
     const uint8_t *data;
     size_t size, at;
 };
 
-uint32_t read_be32(const uint8_t *p) {
+static uint32_t read_be32(const uint8_t *p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
@@ -33,7 +31,7 @@ struct bit_reader {
     bool overrun;
 };
 
-uint32_t take_bits(bit_reader *in, int n) {
+static uint32_t take_bits(bit_reader *in, int n) {
     while (in->count < n) {
         if (in->at >= in->size) {
             in->overrun = true;
@@ -57,7 +55,7 @@ struct huffman {
     uint16_t symbols[320];
 };
 
-bool huffman_build(huffman *h, const uint8_t *lengths, int n) {
+static bool huffman_build(huffman *h, const uint8_t *lengths, int n) {
     memset(h->counts, 0, sizeof h->counts);
     for (int i = 0; i < n; i++) {
         h->counts[lengths[i]]++;
@@ -83,7 +81,7 @@ bool huffman_build(huffman *h, const uint8_t *lengths, int n) {
     return true;
 }
 
-int huffman_decode(bit_reader *in, const huffman *h) {
+static int huffman_decode(bit_reader *in, const huffman *h) {
     int code = 0, first = 0, index = 0;
     for (int len = 1; len <= MAX_BITS; len++) {
         code |= (int)take_bits(in, 1);
@@ -101,23 +99,24 @@ int huffman_decode(bit_reader *in, const huffman *h) {
     return -1;
 }
 
-const uint16_t LENGTH_BASE[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t LENGTH_EXTRA[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t DIST_BASE[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t DIST_EXTRA[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+static const uint16_t LENGTH_BASE[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
+static const uint8_t LENGTH_EXTRA[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+static const uint16_t DIST_BASE[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                     33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+static const uint8_t DIST_EXTRA[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 struct byte_writer {
     uint8_t *data;
     size_t size, at;
 };
 
-const char *inflate_codes(bit_reader *in, byte_writer *out, const huffman *lit,
-                          const huffman *dist) {
+static const char *inflate_codes(bit_reader *in, byte_writer *out, const huffman *lit,
+                                 const huffman *dist) {
     for (;;) {
         int symbol = huffman_decode(in, lit);
         if (symbol < 0) {
@@ -155,7 +154,7 @@ const char *inflate_codes(bit_reader *in, byte_writer *out, const huffman *lit,
     }
 }
 
-const char *inflate_dynamic(bit_reader *in, huffman *lit, huffman *dist) {
+static const char *inflate_dynamic(bit_reader *in, huffman *lit, huffman *dist) {
     static const uint8_t ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
     const int nlen = (int)take_bits(in, 5) + 257;
@@ -210,7 +209,7 @@ const char *inflate_dynamic(bit_reader *in, huffman *lit, huffman *dist) {
 }
 
 // A zlib stream into exactly out->size bytes; NULL, or what is wrong.
-const char *inflate_zlib(const uint8_t *data, size_t size, byte_writer *out) {
+static const char *inflate_zlib(const uint8_t *data, size_t size, byte_writer *out) {
     if (size < 6 || (data[0] & 0x0f) != 8 || ((data[0] << 8) | data[1]) % 31 != 0 ||
         (data[1] & 0x20)) {
         return "not a zlib stream";
@@ -282,7 +281,7 @@ const char *inflate_zlib(const uint8_t *data, size_t size, byte_writer *out) {
 
 // --------------------------------------------------------------------- PNG
 
-int paeth(int a, int b, int c) {
+static int paeth(int a, int b, int c) {
     const int p = a + b - c;
     const int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
@@ -290,7 +289,7 @@ int paeth(int a, int b, int c) {
 
 // Undoes the row filters of `raw` (a filter byte, then w bytes, per row)
 // into the surface.
-const char *unfilter(const uint8_t *raw, int w, int h, SDL_Surface *surface) {
+static const char *unfilter(const uint8_t *raw, int w, int h, SDL_Surface *surface) {
     uint8_t *pixels = (uint8_t *)surface->pixels;
     for (int y = 0; y < h; y++) {
         const uint8_t filter = raw[(size_t)y * (w + 1)];
@@ -325,12 +324,12 @@ const char *unfilter(const uint8_t *raw, int w, int h, SDL_Surface *surface) {
     return NULL;
 }
 
-const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Larger pictures than any the game draws are refused before any memory
 // is taken for them.
 constexpr uint32_t PNG_MAX_SIDE = 4096;
 
-SDL_Surface *png_decode(const uint8_t *data, size_t size, const char **problem) {
+static SDL_Surface *png_decode(const uint8_t *data, size_t size, const char **problem) {
     if (size < 8 || memcmp(data, PNG_SIGNATURE, 8) != 0) {
         *problem = "not a PNG file";
         return NULL;
@@ -424,8 +423,6 @@ SDL_Surface *png_decode(const uint8_t *data, size_t size, const char **problem) 
     }
     return surface;
 }
-
-} // namespace
 
 SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc) {
     // The whole file: the pictures are a few kilobytes each.

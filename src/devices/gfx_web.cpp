@@ -12,15 +12,13 @@
 
 #include "gfx.h"
 
-namespace {
-
-SDL_Surface *video_surface = NULL;
-int cursor_shown = 1;
+static SDL_Surface *video_surface = NULL;
+static int cursor_shown = 1;
 // The window as the canvas receives it: 4 bytes a pixel.
-uint8_t *canvas_pixels = NULL;
-int canvas_w = 0, canvas_h = 0;
+static uint8_t *canvas_pixels = NULL;
+static int canvas_w = 0, canvas_h = 0;
 
-SDL_Surface *surface_new(int w, int h, Uint32 flags) {
+static SDL_Surface *surface_new(int w, int h, Uint32 flags) {
     SDL_Surface *s = (SDL_Surface *)calloc(1, sizeof(SDL_Surface));
     SDL_PixelFormat *format = (SDL_PixelFormat *)calloc(1, sizeof(SDL_PixelFormat));
     SDL_Palette *palette = (SDL_Palette *)calloc(1, sizeof(SDL_Palette));
@@ -58,7 +56,7 @@ SDL_Surface *surface_new(int w, int h, Uint32 flags) {
 
 // SDL 1.2's default palette of an 8-bit window: 3-3-2 bits of red, green
 // and blue, spread over the whole range.
-void dither_colors(SDL_Color *colors) {
+static void dither_colors(SDL_Color *colors) {
     for (int i = 0; i < 256; i++) {
         int r = i & 0xe0;
         r |= r >> 3 | r >> 6;
@@ -72,7 +70,7 @@ void dither_colors(SDL_Color *colors) {
 }
 
 // SDL_FindColor: the first entry nearest to the colour.
-Uint8 find_color(const SDL_Palette *palette, const SDL_Color &c) {
+static Uint8 find_color(const SDL_Palette *palette, const SDL_Color &c) {
     unsigned smallest = ~0u;
     Uint8 pixel = 0;
     for (int i = 0; i < palette->ncolors; i++) {
@@ -92,7 +90,7 @@ Uint8 find_color(const SDL_Palette *palette, const SDL_Color &c) {
 
 // SDL's map between two palettes: false (no table) when the source's
 // colours open the target's, which makes the blit a copy of indices.
-bool palette_map(const SDL_Palette *from, const SDL_Palette *to, Uint8 map[256]) {
+static bool palette_map(const SDL_Palette *from, const SDL_Palette *to, Uint8 map[256]) {
     if (from->ncolors <= to->ncolors &&
         memcmp(from->colors, to->colors, sizeof(SDL_Color) * (size_t)from->ncolors) == 0) {
         return false;
@@ -102,8 +100,6 @@ bool palette_map(const SDL_Palette *from, const SDL_Palette *to, Uint8 map[256])
     }
     return true;
 }
-
-} // namespace
 
 EM_JS(void, web_canvas_size, (int w, int h), { Module.vrnhCanvasSize(w, h); });
 EM_JS(void, web_canvas_put, (uint8_t * pixels, int w, int h, int x, int y, int rw, int rh),
