@@ -319,6 +319,9 @@ async function shareLink() {
   const swapped = share.stdout.trim().replace(/^\?levels=([^.]*)\.(.*)$/, "?levels=$2.$1");
   const refusal = spawnSync(opts["map-tool"], ["check", files[1], files[0]], { encoding: "utf8" });
   check(refusal.status !== 0, "check took the swapped pair");
+  const unshared = spawnSync(opts["map-tool"], ["share", files[1], files[0]], { encoding: "utf8" });
+  check(unshared.status === 1 && unshared.stdout === "" && unshared.stderr.includes(refusal.stdout.split("\n")[0]),
+    "share of the swapped pair: " + unshared.status + " " + unshared.stdout + unshared.stderr);
   p = await page.open(b, server.address_text, swapped + args);
   await p.waitForFunction(() => Module.vrnhRefused === true, { timeout: 20000 });
   const shown = await p.evaluate(() => document.getElementById("status").textContent);
