@@ -12,6 +12,9 @@ set(VRNH_WEB_CHECK
 add_executable(vrnh ${VRNH_SOURCES} ${VRNH_WEB_BACKEND} ${VRNH_WEB_CHECK} host/core_main.cpp)
 target_include_directories(vrnh PRIVATE ${VRNH_LAYER_DIRS} ${VRNH_LEVEL_TOOLS}
                                         ${PROJECT_SOURCE_DIR}/web/include)
+# Where an installed tool finds the installed game (cmake/install.cmake):
+# the page has neither, and its check never asks.
+target_compile_definitions(vrnh PRIVATE VRNH_GAME_FROM_BIN=".")
 # The enlargement's vector code, through Emscripten's SSE headers on the
 # wasm vector unit, which every browser of the last years has: its SSSE3
 # shuffle is there whatever the processor, so the run-time test is true.

@@ -1,5 +1,5 @@
-// The check of a pair of levels, shared by check, import and play and by
-// the page, which refuses a shared pair that check refuses.
+// The check of a pair of levels, shared by check, import, play and share,
+// and by the page, which refuses a shared pair that check refuses.
 #include <cstdio>
 
 #include "level_tools.h"
@@ -51,6 +51,27 @@ static bool has_rule(map_element tile) {
     default:
         return false;
     }
+}
+
+// A square of a kind the game has no rule for, named as the grid shows
+// it, at its sign.
+static void no_rule(level_checker *state, int slot, int32_t x, int32_t y, map_element tile,
+                    const void *record) {
+    const char sign = level_sign_of(tile, record);
+    const level_sign *row = level_sign_row(sign);
+    std::string played;
+    for (const level_sign *known = level_signs; known->sign != 0; known++) {
+        if (has_rule(known->kind)) {
+            played += ' ';
+            played += known->sign;
+        }
+    }
+    fprintf(state->out,
+            "%s: '%c' is a %s (tile kind %d), which the game has no rule for; expected one "
+            "of%s\n",
+            level_sign_location(slot, state->files[slot], x, y).c_str(), sign,
+            row != NULL ? row->meaning : "square of an unknown kind", (int)tile, played.c_str());
+    state->problems++;
 }
 
 // Stairs and pits must lead onto a square of a loaded level that is not
@@ -122,10 +143,8 @@ void level_check_level(level_checker *state, int slot) {
             map_element tile = level->tiles[index];
             const void *element = level->elements[index];
             if (!has_rule(tile)) {
-                char text[256];
-                snprintf(text, sizeof text, "tile kind %d has no rule in the game", (int)tile);
                 if (whole) {
-                    problem(state, slot, x, y, text);
+                    no_rule(state, slot, x, y, tile, element);
                 }
             } else if (missing[tile] != NULL && element == NULL) {
                 if (whole) {
@@ -170,9 +189,14 @@ void level_check_problems(level_checker *state) {
     map_file_problem_reporter = level_report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         level_reading_file = state->files[slot];
-        if (!level_load_any(state->files[slot], slot, state->out)) {
+        const int before = state->problems;
+        if (!level_load_any(state->files[slot], slot, state->out, &state->problems)) {
             fprintf(state->out, "%s: cannot be read as a level\n", state->files[slot]);
-            state->problems++;
+            // Each mistake named is one problem; a file that could not be
+            // read at all, one.
+            if (state->problems == before) {
+                state->problems++;
+            }
             state->unread[slot] = true;
         }
     }

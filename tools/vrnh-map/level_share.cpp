@@ -77,8 +77,8 @@ int level_share(const char *file0, const char *file1) {
     const int fd = mkstemp(written);
     bool shared = fd >= 0;
     for (int slot = 0; shared && slot < MAPS_COUNT; slot++) {
-        shared = level_load_any(files[slot], slot, stderr) && map_save_written(written, slot) &&
-                 file_bytes(written, &levels[slot]);
+        shared = level_load_any(files[slot], slot, stderr, NULL) &&
+                 map_save_written(written, slot) && file_bytes(written, &levels[slot]);
         if (!shared) {
             fprintf(stderr, "vrnh-map share: cannot read %s as a level\n", files[slot]);
         }
