@@ -2,6 +2,8 @@
 # sources with the browser's backend of the devices layer, linked into
 # vrnh.js and vrnh.wasm, beside the page and the game's data.
 file(GLOB VRNH_WEB_BACKEND CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/devices/*_web.cpp)
+# The files whose place a backend file takes.
+list(REMOVE_ITEM VRNH_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/devices/sfx.cpp)
 # The level tool's check, which the page runs on a shared pair.
 set(VRNH_LEVEL_TOOLS ${PROJECT_SOURCE_DIR}/tools/vrnh-map)
 set(VRNH_WEB_CHECK
