@@ -332,22 +332,57 @@ class Game:
             raise Failure("xdotool %s: %s" % (" ".join(map(str, args)), result.stderr.decode()))
         return result.stdout.decode().strip()
 
+    def ended_text(self):
+        """How the game ended, for a failure: its status (or the signal that
+        ended it), the end of its standard error and of its output."""
+        status = self.process.poll()
+        self.err_reader.join(5)
+        how = ("killed by signal %d" % -status if status is not None and status < 0
+               else "status %s" % status)
+        return "%s; stderr:\n%s\noutput:\n%s" % (
+            how, self.stderr.decode("latin-1")[-2000:], self.output()[-3000:])
+
+    def _ours(self, pid):
+        """Whether `pid` is the game's process or one it started (a launcher
+        execs the game; a tool may start it as a child)."""
+        for _ in range(64):
+            if pid == self.pid:
+                return True
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    pid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                return False
+            if pid <= 1:
+                return False
+        return False
+
     def find_window(self, timeout=10.0):
+        """The game's own window: one of its caption made by its process.
+        Another game's window of the same caption may still be on the
+        server: one that ended moments ago until the server has handled
+        its going, on a busy machine a good while later."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
                 self.skip_if_refused()
-                raise Failure("the game ended before its window showed:\n" +
-                              self.output()[-3000:])
+                raise Failure("the game ended before its window showed: " + self.ended_text())
             result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(CAPTION) + "$"],
                                     env=self.environment, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=20)
-            ids = result.stdout.decode().split()
-            if ids:
-                self.window = ids[-1]
+            ours = [window for window in result.stdout.decode().split()
+                    if self._ours(self._window_pid(window))]
+            if ours:
+                self.window = ours[-1]
                 return self.window
             time.sleep(0.05)
         raise Failure("no game window")
+
+    def _window_pid(self, window):
+        result = subprocess.run(["xdotool", "getwindowpid", window], env=self.environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
+        text = result.stdout.decode().strip()
+        return int(text) if result.returncode == 0 and text.isdigit() else -1
 
     def focus(self):
         """Gives the window the keyboard: without a window manager, keys
