@@ -181,9 +181,9 @@ static bool gfx_rects_shown_at_once() {
 // buffers for it. Without them every present is a full one.
 static bool gfx_present_comparable(int k) {
     const int w = video_options.width, h = video_options.height;
-    if (screen->format->BytesPerPixel != 1 ||
-        screen->format->palette == NULL || (screen->flags & SDL_HWSURFACE) ||
-        SDL_MUSTLOCK(screen) || w <= 0 || h <= 0 || screen->w != w * k || screen->h != h * k) {
+    if (screen->format->BytesPerPixel != 1 || screen->format->palette == NULL ||
+        (screen->flags & SDL_HWSURFACE) || SDL_MUSTLOCK(screen) || w <= 0 || h <= 0 ||
+        screen->w != w * k || screen->h != h * k) {
         gfx_present_forget();
         return false;
     }
