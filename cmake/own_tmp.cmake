@@ -7,10 +7,17 @@
 #
 #   VRNH_OWN_TMP          the command prefix (empty in the fallback)
 #   vrnh_starts_game(TEST...)  marks tests that start the game or Xvfb
+#   -DVRNH_TESTS_OWN_TMP=OFF   the fallback, where namespaces would work too
+option(VRNH_TESTS_OWN_TMP "Run each test that starts the game in a /tmp of its own" ON)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/own_tmp.py --probe
-                RESULT_VARIABLE vrnh_own_tmp_result ERROR_VARIABLE vrnh_own_tmp_why
-                ERROR_STRIP_TRAILING_WHITESPACE)
+if(VRNH_TESTS_OWN_TMP)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/own_tmp.py --probe
+                  RESULT_VARIABLE vrnh_own_tmp_result ERROR_VARIABLE vrnh_own_tmp_why
+                  ERROR_STRIP_TRAILING_WHITESPACE)
+else()
+  set(vrnh_own_tmp_result 1)
+  set(vrnh_own_tmp_why "VRNH_TESTS_OWN_TMP is OFF")
+endif()
 if(vrnh_own_tmp_result EQUAL 0)
   set(VRNH_OWN_TMP ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/own_tmp.py
       --keep ${CMAKE_SOURCE_DIR} --keep ${CMAKE_BINARY_DIR} --)
