@@ -157,21 +157,27 @@ asan-tests: setup
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) VRNH_WERROR=$(WERROR) sh scripts/fuzz
 
+# The game's lock and the X servers in a /tmp of their own
+# (tests/own_tmp.py), where namespaces may be made; asked only by the
+# targets that use it.
+OWN_TMP = $(shell python3 tests/own_tmp.py --probe 2>/dev/null && \
+	echo python3 tests/own_tmp.py --keep $(CURDIR) --keep $(abspath $(BUILD)) --)
+
 # The recorded games of tests/replays/, played anew in a window (on a
 # private Xvfb, keys through XTest) and recorded, each checked by a replay
 # first: after a change that rightly changes what a game does (`make
-# replays GAMES="walk doors"` for some of them). Like the tests, run it
-# where no other copy of the game runs.
+# replays GAMES="walk doors"` for some of them). Like the tests, in a /tmp
+# of its own where it can be had, else where no other copy of the game runs.
 replays: build
-	python3 tests/e2e/recorded_games.py --binary $(BUILD)/vrnh \
+	$(OWN_TMP) python3 tests/e2e/recorded_games.py --binary $(BUILD)/vrnh \
 	    --wm-delete $(BUILD)/tests/wm_delete --x-capture $(BUILD)/tests/x_capture \
 	    --x-keys $(BUILD)/tests/x_keys --source . record $(GAMES)
 
 # Every speed budget in one run, next to its floor or peer, with verdicts:
 # the microbenchmarks in a window on a private Xvfb, then start-up and
-# idle CPU of the real game.
+# idle CPU of the real game; in a /tmp of its own like the tests.
 bench: build
-	python3 bench/run_bench.py --build-dir $(BUILD)
+	$(OWN_TMP) python3 bench/run_bench.py --build-dir $(BUILD)
 
 # The ten pictures of data/gfx/, drawn again by the picture generator,
 # and a contact sheet of the boards and sample views to look them over.

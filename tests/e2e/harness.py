@@ -264,9 +264,13 @@ class Game:
                         self.cursor = index
                         return seen, match
                 remaining = deadline - time.time()
-                if remaining <= 0 or (self.process.poll() is not None and index >= len(self.lines)
-                                      and not self.reader.is_alive()):
+                ended = (self.process.poll() is not None and index >= len(self.lines)
+                         and not self.reader.is_alive())
+                if remaining <= 0 or ended:
                     self.skip_if_refused()
+                    if ended:
+                        raise Failure("no line matching %r: the game ended, %s" % (
+                            pattern, self.ended_text()))
                     raise Failure("no line matching %r; output so far:\n%s" % (pattern,
                                                                              self._tail()))
                 self.condition.wait(min(remaining, 0.2))
