@@ -58,11 +58,14 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only the game: a fresh folder is configured without the tests and the
-# benchmarks, whose packages playing does not need.
+# benchmarks, whose packages playing does not need. Without a --scale in
+# ARGS, the window is sized to the screen as the installed launcher sizes
+# it, by vrnh-screen.
 run: setup-play
 	@test -f $(BUILD)/CMakeCache.txt || $(call configure,play,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS) --target vrnh
-	./$(BUILD)/vrnh $(ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vrnh vrnh-screen
+	@scale=$$(timeout 5 ./$(BUILD)/tools/vrnh-screen/vrnh-screen $(ARGS) </dev/null 2>/dev/null) || scale=; \
+	    set -- ./$(BUILD)/vrnh $${scale:+--scale $$scale} $(ARGS); echo "$$@"; exec "$$@"
 
 # `make install PREFIX=~/.local` (default: the prefix the build was
 # configured with, /usr/local unless told); DESTDIR is honoured. `make

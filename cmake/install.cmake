@@ -31,6 +31,16 @@ set(VRNH_INSTALL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/vrnh)
 # level tool is the player's own.
 install(TARGETS vrnh vrnh-screen RUNTIME DESTINATION ${VRNH_INSTALL_LIBEXECDIR})
 install(TARGETS vrnh-map RUNTIME DESTINATION ${VRNH_INSTALL_BINDIR})
+# The installed level tool draws a view from the installed pictures: the
+# folder that holds data/, from the tool's own, the same under any prefix.
+foreach(dir BINDIR DATADIR)
+  set(full_${dir} ${VRNH_INSTALL_${dir}})
+  if(NOT IS_ABSOLUTE ${full_${dir}})
+    set(full_${dir} ${CMAKE_INSTALL_PREFIX}/${full_${dir}})
+  endif()
+endforeach()
+file(RELATIVE_PATH game_from_bin ${full_BINDIR} ${full_DATADIR})
+target_compile_definitions(vrnh_level_tools PRIVATE VRNH_GAME_FROM_BIN="${game_from_bin}")
 
 # The game reads exactly these: the ten pictures and the two levels.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/gfx/ DESTINATION ${VRNH_INSTALL_DATADIR}/data/gfx

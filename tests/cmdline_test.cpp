@@ -25,7 +25,7 @@ void run(std::vector<std::string> args) {
 }
 
 struct Options {
-    int32_t verbose = 1, freeze = 0, skip_intro = 0, nosound = 0;
+    int32_t verbose = 1, freeze = 0, skip_intro = 0, nosound = 0, modern_keys = 0;
     int32_t scale = 1, smooth = 0, flags = 0, fps = 20;
 };
 
@@ -35,6 +35,7 @@ void expect_options(const Options &o, const std::string &label) {
     EXPECT_EQ(app_options.freeze_when_no_focus, o.freeze);
     EXPECT_EQ(app_options.skip_intro, o.skip_intro);
     EXPECT_EQ(app_options.nosound, o.nosound);
+    EXPECT_EQ(app_options.modern_keys, o.modern_keys);
     EXPECT_EQ(video_options.width, 320);
     EXPECT_EQ(video_options.height, 200);
     EXPECT_EQ(video_options.depth, 8);
@@ -75,6 +76,7 @@ TEST(CommandLine, SwitchesSetTheirOptions) {
         {{"--check-focus"}, with([](Options &o) { o.freeze = 1; }), ""},
         {{"--verbose"}, Options{}, ""},
         {{"--smooth-scaling"}, with([](Options &o) { o.smooth = 1; }), ""},
+        {{"--modern-keys"}, with([](Options &o) { o.modern_keys = 1; }), ""},
         {{"--scale", "3"}, with([](Options &o) { o.scale = 3; }), ""},
         {{"--scale", "2x"}, with([](Options &o) { o.scale = 2; }), ""},
         {{"--scale", " +4"}, with([](Options &o) { o.scale = 4; }), ""},
@@ -141,7 +143,8 @@ TEST(CommandLineDeath, HelpAndVersionPrintAndEndAtOnce) {
         "Vornhelm - BeOS Edition \\(vrnh\\) 0\\.0\\.0a \\(200209031857\\)\n";
     const std::string help =
         regex_escape("switches: --fullscreen --doublebuf --scale n --smooth-scaling --check-focus "
-                     "--fps n --skip-intro --verbose --help --version\ndefaults: --scale 1\n");
+                     "--fps n --skip-intro --modern-keys --verbose --help --version\n"
+                     "defaults: --scale 1\n");
     EXPECT_EXIT_WITH_OUTPUT(run({"--version"}), 0, "^" + version + "$");
     EXPECT_EXIT_WITH_OUTPUT(run({"--help"}), 0, "^" + help + "$");
     EXPECT_EXIT_WITH_OUTPUT(run({"--version", "--bogus"}), 0, "^" + version + "$");

@@ -135,6 +135,25 @@ TEST_F(Lock, NoSoundLeavesAudioUnstarted) {
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
 }
 
+// SDL chooses its sound driver itself, and ALSA has no device for it: its
+// default device is configured as one that no machine has, which ALSA
+// reports as it does the missing card of a machine without one. Audio is still started, and nothing
+// of ALSA's is printed.
+TEST_F(Lock, AudioStartsWithoutALinesOfALSAWhereNoDeviceAnswers) {
+    std::string config = scratch.file("asound.conf");
+    write_text(config, "pcm.!default \"nowhere\"\n");
+    child_run run = run_child([&] {
+        unsetenv("SDL_AUDIODRIVER");
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        core_init();
+        printf("audio %s\n", SDL_WasInit(SDL_INIT_AUDIO) ? "started" : "not started");
+    });
+    EXPECT_EQ(run.status, 100);
+    EXPECT_TRUE(contains(run.out, "audio started\n")) << run.out;
+    EXPECT_FALSE(contains(run.err, "ALSA")) << run.err;
+    EXPECT_FALSE(contains(run.out, "ALSA")) << run.out;
+}
+
 TEST_F(Lock, AStaleLockIsReportedAndOverwritten) {
     pid_t gone = dead_pid();
     write_text(lock, std::to_string(gone) + "\n");

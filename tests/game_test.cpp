@@ -59,28 +59,54 @@ TEST_F(Game, ReturnInTheMenuStartsASessionOnLevelZero) {
     EXPECT_EQ(game_handler_stack[2], GHANDLER_GAME);
 }
 
-TEST_F(Game, KeypadKeysWalkAndTurnOnlyWithoutModifiers) {
+// Without --modern-keys, the keypad alone and with no modifier at all;
+// with it, the letters and arrows too, and Num Lock and Caps Lock on or off.
+TEST_F(Game, KeysWalkAndTurnWithoutModifiersOrWithTheLocksForModernKeys) {
+    const SDLMod locks = (SDLMod)(KMOD_NUM | KMOD_CAPS);
     struct Case {
+        bool modern;
         SDLKey key;
         SDLMod mod;
         Place after;
         bool flips; // draw_alternate: a step or turn taken
         bool collision;
     } cases[] = {
-        {SDLK_KP5, KMOD_NONE, {1, 9, CFACING_NORTH}, true, false}, // into the open door
-        {SDLK_KP2, KMOD_NONE, {1, 11, CFACING_NORTH}, true, false},
-        {SDLK_KP1, KMOD_NONE, {1, 10, CFACING_NORTH}, false, true}, // the west wall
-        {SDLK_KP3, KMOD_NONE, {2, 10, CFACING_NORTH}, true, false},
-        {SDLK_KP4, KMOD_NONE, {1, 10, CFACING_WEST}, true, false},
-        {SDLK_KP6, KMOD_NONE, {1, 10, CFACING_EAST}, true, false},
-        {SDLK_KP5, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
-        {SDLK_KP6, KMOD_CAPS, {1, 10, CFACING_NORTH}, false, false},
-        {SDLK_KP5, KMOD_LSHIFT, {1, 10, CFACING_NORTH}, false, false},
-        {SDLK_ESCAPE, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
-        {SDLK_KP7, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_KP5, KMOD_NONE, {1, 9, CFACING_NORTH}, true, false}, // into the open door
+        {false, SDLK_KP2, KMOD_NONE, {1, 11, CFACING_NORTH}, true, false},
+        {false, SDLK_KP1, KMOD_NONE, {1, 10, CFACING_NORTH}, false, true}, // the west wall
+        {false, SDLK_KP3, KMOD_NONE, {2, 10, CFACING_NORTH}, true, false},
+        {false, SDLK_KP4, KMOD_NONE, {1, 10, CFACING_WEST}, true, false},
+        {false, SDLK_KP6, KMOD_NONE, {1, 10, CFACING_EAST}, true, false},
+        {false, SDLK_KP5, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_KP6, KMOD_CAPS, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_KP5, KMOD_LSHIFT, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_ESCAPE, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_KP7, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_w, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_e, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_UP, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+        {false, SDLK_RIGHT, KMOD_NONE, {1, 10, CFACING_NORTH}, false, false},
+        {true, SDLK_w, KMOD_NUM, {1, 9, CFACING_NORTH}, true, false},
+        {true, SDLK_s, locks, {1, 11, CFACING_NORTH}, true, false},
+        {true, SDLK_a, KMOD_NONE, {1, 10, CFACING_NORTH}, false, true},
+        {true, SDLK_d, KMOD_CAPS, {2, 10, CFACING_NORTH}, true, false},
+        {true, SDLK_q, KMOD_NONE, {1, 10, CFACING_WEST}, true, false},
+        {true, SDLK_e, KMOD_NUM, {1, 10, CFACING_EAST}, true, false},
+        {true, SDLK_UP, KMOD_NUM, {1, 9, CFACING_NORTH}, true, false},
+        {true, SDLK_DOWN, KMOD_NONE, {1, 11, CFACING_NORTH}, true, false},
+        {true, SDLK_LEFT, locks, {1, 10, CFACING_WEST}, true, false},
+        {true, SDLK_RIGHT, KMOD_CAPS, {1, 10, CFACING_EAST}, true, false},
+        {true, SDLK_KP5, KMOD_NUM, {1, 9, CFACING_NORTH}, true, false},
+        {true, SDLK_KP4, locks, {1, 10, CFACING_WEST}, true, false},
+        {true, SDLK_KP3, KMOD_NONE, {2, 10, CFACING_NORTH}, true, false},
+        {true, SDLK_w, KMOD_LSHIFT, {1, 10, CFACING_NORTH}, false, false},
+        {true, SDLK_KP5, (SDLMod)(KMOD_NUM | KMOD_LCTRL), {1, 10, CFACING_NORTH}, false, false},
+        {true, SDLK_KP7, KMOD_NUM, {1, 10, CFACING_NORTH}, false, false},
     };
     for (const Case &c : cases) {
-        std::string label = std::string(SDL_GetKeyName(c.key)) + " mod " + std::to_string(c.mod);
+        std::string label = std::string(c.modern ? "modern " : "") + SDL_GetKeyName(c.key) +
+                            " mod " + std::to_string(c.mod);
+        app_options.modern_keys = c.modern;
         start_game();
         bool alternate = draw_alternate;
         press(c.key, c.mod);

@@ -2,9 +2,10 @@
 """A level maker's mistakes, one per text, through the real level tool:
 `check` flags each, `import` refuses each (and writes nothing), both say
 it first where it was made, and one mistake gives one line; a text that
-cannot be read is all check's report is about; `--force` writes a level
-that reads but has problems. The pair they are made in checks clean and
-imports.
+cannot be read is all check's report is about, and check counts the
+problems it names; `--force` writes a level that reads but has problems.
+The pair they are made in checks clean (also with a byte order mark and
+CRLF line ends) and imports.
 
     level_faults.py --tool vrnh-map --work DIR [--table]
 
@@ -128,7 +129,28 @@ FAULTS = [
      "line 16, column 1: (5, 3): the arrival facing 7 of the stairs is no facing; expected "
      "NORTH, EAST, SOUTH, WEST or NEUTRAL", 1, True),
     ("trap square", 1, edit(CELLAR, "#.#.#", "#.#T#"),
-     "line 9, column 8: (3, 2): tile kind 5 has no rule in the game", 1, True),
+     "line 9, column 8: (3, 2): 'T' is a trap (tile kind 5), which the game has no rule for; "
+     "expected one of . # M B F - | D S P", 1, True),
+    # Named at its sign, not at its record's line.
+    ("button square with its record", 1, edit(CELLAR, "#.#.#", "#.#o#") + "(3, 2) button\n",
+     "line 9, column 8: (3, 2): 'o' is a button (tile kind 8), which the game has no rule "
+     "for; expected one of . # M B F - | D S P", 1, True),
+    ("teleporter square", 0, edit(HALL, "#.###.#", "#*###.#"),
+     "line 9, column 6: (1, 2): '*' is a teleporter (tile kind 7), which the game has no "
+     "rule for; expected one of . # M B F - | D S P", 1, True),
+    ("tab inside a row", 0, edit(HALL, "#.###.#  2", "#.#\t#.#  2"),
+     "line 9, column 8: a tab inside row 2; expected the row's signs side by side, then its "
+     "number", 1, False),
+    ("misspelt header word", 0, edit(HALL, "start 1 1 EAST", "strat 1 1 EAST"),
+     "line 4, column 1: 'strat' is no header line; expected start, which it is taken for", 1,
+     False),
+    ("misspelt grid line", 1, edit(CELLAR, "grid\n", "gird\n"),
+     "line 6, column 1: 'gird' is no header line; expected grid, which it is taken for", 1,
+     False),
+    # Two mistakes on one line: two problems, counted as two.
+    ("two faulty fields", 0, edit(HALL, "door stage=CLOSED", "door stage=99 motion=7"),
+     "line 14, column 1: stage 99 is no door stage; expected CLOSED, NEARLY_CLOSED, "
+     "HALF_CLOSED, NEARLY_OPENED, OPENED or BROKEN", 2, False),
     # Level 1's pit lands on (4, 3) of level 0, walled up here: the import
     # of level 0 is refused for what level 1 beside it would run into.
     ("a landing walled up", 0, edit(HALL, "#....S#", "#...#S#"),
@@ -165,6 +187,13 @@ def main():
     status, lines = run([tool, "check", "hall.txt", "cellar.txt"], work)
     expect(status == 0 and lines[-1] == "hall.txt, cellar.txt: no problems",
            "the pair does not check clean:\n" + "\n".join(lines))
+    # An editor's habits are no mistakes: a UTF-8 byte order mark, CRLF line
+    # ends.
+    with open(os.path.join(work, "marked.txt"), "wb") as f:
+        f.write(b"\xef\xbb\xbf" + HALL.replace("\n", "\r\n").encode())
+    status, lines = run([tool, "check", "marked.txt", "cellar.txt"], work)
+    expect(status == 0 and lines[-1] == "marked.txt, cellar.txt: no problems",
+           "the pair with a byte order mark and CRLF does not check clean:\n" + "\n".join(lines))
 
     table = []
     for index, (name, level, text, first, count, reads) in enumerate(FAULTS):
@@ -207,6 +236,14 @@ def main():
                (name, len(said), "\n".join(said)))
         expect(any(line.endswith(message) for line in checked),
                "%s: check did not say %r:\n%s" % (name, message, "\n".join(checked)))
+        # The count is of the problems named, whatever file they are in.
+        named = [line for line in checked[:-1] if not (
+            ": note: " in line or line.endswith("open squares reached from the start") or
+            line.endswith(": cannot be read as a level"))]
+        plural = "" if len(named) == 1 else "s"
+        expect(checked[-1:] == ["%d problem%s found" % (len(named), plural)],
+               "%s: check counted otherwise than the %d problems it named:\n%s" %
+               (name, len(named), "\n".join(checked)))
         table.append((name, expected if cross_file else (said[0] if said else "")))
 
         # Forced, a level that reads is written; one that does not, never.

@@ -73,6 +73,26 @@ add_test(NAME maps.render_a_view
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(maps.render_a_view PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 
+# A value out of range is named with its range, not taken for an unknown
+# switch: NAME, the switch, its value, and what render says (a regular
+# expression, "." for the semicolon a list cannot hold).
+set(render_values
+    scale_0 --scale 0 "--scale '0' is out of range. expected 1 to 4"
+    scale_huge --scale 99999999999 "--scale '99999999999' is out of range. expected 1 to 4"
+    level_5 --level 5 "--level '5' is out of range. expected 0 to 1"
+    set_word --set two "--set 'two' is no number. expected 1 to 2")
+set(render_value_tests)
+while(render_values)
+  list(POP_FRONT render_values name switch value said)
+  add_test(NAME maps.render_names_the_range_${name}
+           COMMAND vrnh-map render ${VRNH_MAPS_DIR}/level0.map ${VRNH_MAPS_DIR}/level1.map
+                   --view 1,10,NORTH ${switch} ${value} -o ${CMAKE_CURRENT_BINARY_DIR}/never.png)
+  set_tests_properties(maps.render_names_the_range_${name} PROPERTIES PASS_REGULAR_EXPRESSION
+                       "^vrnh-map render: ${said}\n$")
+  list(APPEND render_value_tests maps.render_names_the_range_${name})
+endwhile()
+set_tests_properties(${render_value_tests} PROPERTIES LABELS "system;tool")
+
 set_tests_properties(maps.texts_round_trip_and_examples_import
                      maps.import_names_the_line_of_each_error maps.check_of_texts_names_their_lines
                      maps.render_level0 maps.render_level1 maps.render_level1_of_the_pair

@@ -92,7 +92,7 @@ IO_replay_entry kind_entry(IO_replay_kind kind) {
 
 IO_replay_header header_with(std::initializer_list<IO_replay_level> levels) {
     IO_replay_header h = {};
-    h.switches = {3, 200, 1, 1, 1, 1, 1, 1};
+    h.switches = {3, 200, 1, 1, 1, 1, 1, 1, 1};
     for (const IO_replay_level &level : levels) {
         h.levels[h.level_count++] = level;
     }
@@ -189,7 +189,7 @@ TEST_F(RecordingFile, EveryEntryReadsBackAsWrittenAndIsWrittenAgainTheSame) {
     EXPECT_EQ(text.substr(0, text.find("mouse")),
               "vrnh recording 1\n"
               "switches --scale 3 --fps 200 --fullscreen --doublebuf --skip-intro --check-focus "
-              "--nosound --smooth-scaling\n"
+              "--nosound --smooth-scaling --modern-keys\n"
               "level 0 ./data/maps/level0.map 9223372036854775807 deadbeef\n"
               "level 1 ./data/maps/level1.map none\n"
               "@0 @4294967295\n");

@@ -381,16 +381,23 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
         // Kinds that load but that no rule of the game knows: every
         // repaint and every step onto them logs the square.
         {"tile kind 5", with_tile(MAP_TRAP), "", KEPT,
-         " (1,1): tile kind 5 has no rule in the game"},
+         " (1,1): 'T' is a trap (tile kind 5), which the game has no rule for; expected one of "
+         ". # M B F - | D S P"},
         {"tile kind 7", with_tile(MAP_TELEPORTATION), "", KEPT,
-         " (1,1): tile kind 7 has no rule in the game"},
+         " (1,1): '*' is a teleporter (tile kind 7), which the game has no rule for; expected "
+         "one of . # M B F - | D S P"},
         {"tile kind 8", with_tile(MAP_BUTTON), "", KEPT,
-         " (1,1): tile kind 8 has no rule in the game"},
-        {"tile kind 9", with_tile(9), "", KEPT, " (1,1): tile kind 9 has no rule in the game"},
+         " (1,1): 'o' is a button (tile kind 8), which the game has no rule for; expected one "
+         "of . # M B F - | D S P"},
+        {"tile kind 9", with_tile(9), "", KEPT,
+         " (1,1): '?' is a square of an unknown kind (tile kind 9), which the game has no rule "
+         "for; expected one of . # M B F - | D S P"},
         {"tile kind 100", with_tile(100), "", KEPT,
-         " (1,1): tile kind 100 has no rule in the game"},
+         " (1,1): '?' is a square of an unknown kind (tile kind 100), which the game has no rule "
+         "for; expected one of . # M B F - | D S P"},
         {"tile kind -1", with_tile((uint32_t)-1), "", KEPT,
-         " (1,1): tile kind -1 has no rule in the game"},
+         " (1,1): '?' is a square of an unknown kind (tile kind -1), which the game has no rule "
+         "for; expected one of . # M B F - | D S P"},
         // Loads; taking the stairs logs the square and blocks.
         {"stairs arrival facing 5", changed(214 + 4 * 3, 5), "", KEPT,
          " (4,3): the arrival facing 5 of the stairs is no facing; expected NORTH, EAST, SOUTH, "

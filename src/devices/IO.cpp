@@ -339,6 +339,11 @@ bool IO_keymod_pressed(SDLKey key, SDLMod mod) {
     return IO_complete_key_pressed(compkey);
 }
 
+bool IO_keymod_pressed_any_locks(SDLKey key, SDLMod mod) {
+    const int32_t locks = KMOD_NUM | KMOD_CAPS;
+    return IO_keymod_pressed(key, (SDLMod)((mod & ~locks) | (press.mod & locks)));
+}
+
 int IO_genkey_pressed(generic_key genkey) {
     switch (genkey.type) {
     case KEY:

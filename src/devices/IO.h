@@ -84,6 +84,8 @@ void IO_key_release();
 bool IO_input_key_pressed(const IO_input *input, SDLKey key, SDLMod mod);
 bool IO_complete_key_pressed(complete_key compkey);
 bool IO_keymod_pressed(SDLKey key, SDLMod mod);
+// The same whatever the state of Num Lock and Caps Lock.
+bool IO_keymod_pressed_any_locks(SDLKey key, SDLMod mod);
 int IO_genkey_pressed(generic_key genkey);
 bool IO_key_pressed(SDLKey key);
 bool IO_mod_pressed(SDLMod mod);

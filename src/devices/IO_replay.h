@@ -76,7 +76,7 @@ constexpr int IO_REPLAY_PATH_MAX = 200;
 struct IO_replay_switches {
     int32_t scale;
     int32_t fps;
-    int32_t fullscreen, doublebuf, skip_intro, check_focus, nosound, smooth_scaling;
+    int32_t fullscreen, doublebuf, skip_intro, check_focus, nosound, smooth_scaling, modern_keys;
 };
 
 // A level file as it was found: its size and CRC-32, or that no regular

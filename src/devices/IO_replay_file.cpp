@@ -53,6 +53,7 @@ IO_replay_switches IO_replay_switches_now() {
     s.check_focus = app_options.freeze_when_no_focus != 0;
     s.nosound = app_options.nosound != 0;
     s.smooth_scaling = video_options.smooth_scaling != 0;
+    s.modern_keys = app_options.modern_keys != 0;
     return s;
 }
 
@@ -68,6 +69,7 @@ static const flag_switch flag_switches[] = {
     {"--check-focus", &IO_replay_switches::check_focus},
     {"--nosound", &IO_replay_switches::nosound},
     {"--smooth-scaling", &IO_replay_switches::smooth_scaling},
+    {"--modern-keys", &IO_replay_switches::modern_keys},
     {NULL, NULL},
 };
 

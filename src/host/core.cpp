@@ -18,6 +18,7 @@
 #include "core.h"
 #include "game.h"
 #include "gfx.h"
+#include "sfx.h"
 #include "wait.h"
 
 const char *core_lock_dir = "/tmp";
@@ -368,7 +369,9 @@ static void core_start_sdl(Uint32 subsystems) {
         setenv("CACA_DRIVER", "null", 1);
     }
     gfx_watch_window_errors();
+    sfx_probe_quietly_begin();
     int result = SDL_Init(subsystems);
+    sfx_probe_quietly_end();
     // SDL's reason, before any other call of SDL's replaces it.
     char reason[UTIL_TEXT_SIZE] = "";
     if (result < 0) {

@@ -16,7 +16,7 @@ static const char *const CORE_MODULE = "core";
 // The texts printed by "--help" and "--version".
 static const char *const HELP_TEXT =
     "switches: --fullscreen --doublebuf --scale n --smooth-scaling --check-focus --fps n "
-    "--skip-intro --verbose --help --version\n"
+    "--skip-intro --modern-keys --verbose --help --version\n"
     "defaults: --scale 1\n";
 static const char *const VERSION_TEXT = "Vornhelm - BeOS Edition (vrnh) 0.0.0a (200209031857)\n";
 
@@ -43,6 +43,7 @@ static const flag_switch flag_switches[] = {
     {"--check-focus", &app_options.freeze_when_no_focus, 1},
     {"--verbose", &log_options.verbose, 1},
     {"--smooth-scaling", &video_options.smooth_scaling, 1},
+    {"--modern-keys", &app_options.modern_keys, 1},
     {NULL, NULL, 0},
 };
 

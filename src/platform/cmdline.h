@@ -12,9 +12,10 @@ struct app_options_set {
     int32_t freeze_when_no_focus; // "--check-focus": pause on any focus loss
     int32_t skip_intro;           // "--skip-intro": no intro and no credits
     int32_t nosound;              // "--nosound": SDL starts without audio
+    int32_t modern_keys;          // "--modern-keys": letters and arrows move too
 };
 
-constexpr app_options_set APP_OPTIONS_DEFAULTS = {0, 0, 0};
+constexpr app_options_set APP_OPTIONS_DEFAULTS = {0, 0, 0, 0};
 
 extern app_options_set app_options;
 

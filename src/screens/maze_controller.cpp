@@ -19,17 +19,41 @@ static const uint32_t DOOR_STEP_MS = 300;
 struct maze_key {
     SDLKey key;
     character_motion motion;
+    bool modern; // only with "--modern-keys"
 };
 
-// Tested in this order, each only with no modifier active. The numeric
-// keypad mirrors the on-screen one: 4 5 6 turn left, forward, turn right;
-// 1 2 3 step left, back, right.
+// Tested in this order, each only with no modifier active; with
+// "--modern-keys", whatever the state of Num Lock and Caps Lock. The
+// numeric keypad mirrors the on-screen one: 4 5 6 turn left, forward, turn
+// right; 1 2 3 step left, back, right. The modern keys are for keyboards
+// without a keypad: W A S D step forward, left, back and right, Q and E
+// turn, the arrows step forward and back and turn.
 static const maze_key maze_keys[] = {
-    {SDLK_KP5, CMOTION_GOING_FRONT},  {SDLK_KP2, CMOTION_GOING_BACK},
-    {SDLK_KP1, CMOTION_GOING_LEFT},   {SDLK_KP3, CMOTION_GOING_RIGHT},
-    {SDLK_KP4, CMOTION_TURNING_LEFT}, {SDLK_KP6, CMOTION_TURNING_RIGHT},
-    {SDLK_UNKNOWN, CMOTION_STANDING},
+    {SDLK_KP5, CMOTION_GOING_FRONT, false},  {SDLK_KP2, CMOTION_GOING_BACK, false},
+    {SDLK_KP1, CMOTION_GOING_LEFT, false},   {SDLK_KP3, CMOTION_GOING_RIGHT, false},
+    {SDLK_KP4, CMOTION_TURNING_LEFT, false}, {SDLK_KP6, CMOTION_TURNING_RIGHT, false},
+    {SDLK_w, CMOTION_GOING_FRONT, true},     {SDLK_s, CMOTION_GOING_BACK, true},
+    {SDLK_a, CMOTION_GOING_LEFT, true},      {SDLK_d, CMOTION_GOING_RIGHT, true},
+    {SDLK_q, CMOTION_TURNING_LEFT, true},    {SDLK_e, CMOTION_TURNING_RIGHT, true},
+    {SDLK_UP, CMOTION_GOING_FRONT, true},    {SDLK_DOWN, CMOTION_GOING_BACK, true},
+    {SDLK_LEFT, CMOTION_TURNING_LEFT, true}, {SDLK_RIGHT, CMOTION_TURNING_RIGHT, true},
+    {SDLK_UNKNOWN, CMOTION_STANDING, false},
 };
+
+// The motion a key press asks for; CMOTION_STANDING for none.
+static character_motion maze_key_motion() {
+    const bool modern = app_options.modern_keys != 0;
+    for (const maze_key *k = maze_keys; k->motion != CMOTION_STANDING; k++) {
+        if (!modern && !k->modern) {
+            if (IO_keymod_pressed(k->key, KMOD_NONE)) {
+                return k->motion;
+            }
+        } else if (modern && IO_keymod_pressed_any_locks(k->key, KMOD_NONE)) {
+            return k->motion;
+        }
+    }
+    return CMOTION_STANDING;
+}
 
 // A left click on the button of the door straight ahead starts the door
 // moving, or turns it back. The click box is where the view draws the
@@ -136,12 +160,7 @@ void maze_event_handler(const IO_input *IO_event) {
                 pop_game_handler();
                 return;
             }
-            for (const maze_key *k = maze_keys; k->motion != CMOTION_STANDING; k++) {
-                if (IO_keymod_pressed(k->key, KMOD_NONE)) {
-                    motion = k->motion;
-                    break;
-                }
-            }
+            motion = maze_key_motion();
             break;
         case SDL_MOUSEMOTION:
             IO_mouse_drop_pointer_if_moved();

@@ -246,6 +246,42 @@ def shift_held_around_keys(ctx):
     ended_cleanly(game, game.wait_exit(), credits=True)
 
 
+@case("modern_keys_with_the_locks_on")
+def modern_keys_with_the_locks_on(ctx):
+    """--modern-keys, with Num Lock and Caps Lock on: W steps forward, Right
+    turns right, the keypad steps on, S steps back. Without the switch the
+    same keys do nothing (the keypad's with a lock on, the others ever),
+    and the keypad with the locks off still walks."""
+    x, y, _ = HALL_START
+    sent = ["w", "Right", FRONT, "s"]
+    for modern in (True, False):
+        game = start_hall(ctx, ["--modern-keys"] if modern else [])
+        mark = game.mark()
+        game.keys_at(tap_at("Num_Lock") + tap_at("Caps_Lock", 100) +
+                     [event for i, key in enumerate(sent) for event in tap_at(key, 200 + 150 * i)] +
+                     tap_at("Num_Lock", 900) + tap_at("Caps_Lock", 1000))
+        locks = 0x1000 | 0x2000  # KMOD_NUM | KMOD_CAPS
+        if modern:
+            for place in ((x, y - 1, "NORTH"), (x, y - 1, "EAST"), (x + 1, y - 1, "EAST"),
+                          (x, y - 1, "EAST")):
+                game.wait_line(r"^team: \(%d, %d\) facing %s, motion \d+$" % place)
+            time.sleep(0.3)
+            check(keys_taken(game, mark) == [(119, locks), (275, locks), (261, locks),
+                                             (115, locks)],
+                  "keys taken: %s" % keys_taken(game, mark))
+        else:
+            time.sleep(1.3)
+            check(keys_taken(game, mark) == [], "keys taken: %s" % keys_taken(game, mark))
+            game.keys_at(tap_at("w") + tap_at("Right", 100) + tap_at(FRONT, 200))
+            game.wait_line(r"^" + team(x, y - 1, "NORTH", 1) + "$")
+            check(keys_taken(game, mark) == [(MAZE_KEYS[FRONT][0], 0)],
+                  "keys taken: %s" % keys_taken(game, mark))
+        game.keys_at(tap_at("Escape"))
+        game.wait_line(r"^redrawed MENU$")
+        game.keys_at(tap_at("Escape"))
+        ended_cleanly(game, game.wait_exit())
+
+
 @case("two_keys_at_once")
 def two_keys_at_once(ctx):
     """Two keypad keys pressed together, within one pass at two passes a

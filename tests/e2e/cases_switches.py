@@ -12,7 +12,7 @@ from common import (
 # ------------------------------------------------------------------ switches
 
 HELP = ["switches: --fullscreen --doublebuf --scale n --smooth-scaling --check-focus --fps n "
-        "--skip-intro --verbose --help --version",
+        "--skip-intro --modern-keys --verbose --help --version",
         "defaults: --scale 1"]
 VERSION = "Vornhelm - BeOS Edition (vrnh) 0.0.0a (200209031857)"
 

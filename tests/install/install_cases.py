@@ -195,9 +195,38 @@ def level_examples(install):
             name = re.search(r'^name "(.*)"$', f.read(), re.M).group(1)
         check(('name: "%s"' % name).encode() in dumped.stdout,
               "%s is not the example's level:\n%s" % (level, dumped.stdout.decode("latin-1")))
+    # A view drawn by the installed tool started from / takes the installed
+    # pictures, as play takes the installed game.
+    anywhere = os.path.join(home, "anywhere.png")
+    result = subprocess.run([os.path.join(install.tree, "bin", "vrnh-map"), "render",
+                             os.path.join(maps, "level0.map"), "--view", "1,1,EAST", "--scale",
+                             "2", "-o", anywhere], cwd="/", env=environment,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    check(result.returncode == 0, "render --view from / failed (status %d):\n%s" %
+          (result.returncode, result.stdout.decode("latin-1")))
+    # play's advice is what would help: nothing for a file that cannot be
+    # read, --force for a pair with problems.
+    cellar = os.path.join(install.tree, "share", "doc", "vrnh", "examples", "gatehouse",
+                          "level1.txt")
+    walled = os.path.join(home, "walled.txt")
+    with open(walled, "w") as f:
+        f.write('name "walled"\nlevel 0\nstart 0 0 EAST\ngrid\n#.\nend\n')
+    unread = "1 problem found, nothing played: a level that cannot be read cannot be played"
+    for args, advice in ((["missing.txt", cellar], unread),
+                         (["--force", "missing.txt", cellar], unread),
+                         ([walled, cellar], " found, nothing played; --force plays the levels "
+                          "all the same")):
+        result = subprocess.run([os.path.join(install.tree, "bin", "vrnh-map"), "play"] + args,
+                                cwd=home, env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        said = result.stderr.decode("latin-1").splitlines()
+        check(result.returncode == 1 and said[-1:] and said[-1].endswith(advice),
+              "play %s gave status %d and said:\n%s" % (" ".join(args), result.returncode,
+                                                       "\n".join(said)))
     for picture, size in ((os.path.join(home, "gatehouse", "level0.png"), None),
                           (os.path.join(folder, "start.png"),
-                           (harness.LOGICAL_W, harness.LOGICAL_H))):
+                           (harness.LOGICAL_W, harness.LOGICAL_H)),
+                          (anywhere, (2 * harness.LOGICAL_W, 2 * harness.LOGICAL_H))):
         width, height, _, _ = png_header(picture)
         check(size is None or (width, height) == size, "%s is %dx%d" % (picture, width, height))
     check(snapshot(install.root) == installed, "the examples wrote into the installed tree")

@@ -42,6 +42,7 @@ void SessionTest::TearDown() {
     reset_game_handler_stack();
     keypad_set = keypad_old = CMOTION_STANDING;
     draw_alternate = false;
+    app_options = APP_OPTIONS_DEFAULTS;
     core_lock_dir = saved_lock_dir;
     SDL_Quit();
 }

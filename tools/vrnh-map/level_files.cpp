@@ -47,8 +47,9 @@ static bool read_whole(const char *file, std::string *bytes, FILE *out) {
     return read;
 }
 
-// A level text of `file` as a new map; NULL with its errors written.
-static p_map read_text_file(const char *file, FILE *out, level_text_places *places) {
+// A level text of `file` as a new map; NULL with its errors written and
+// counted into `count` (may be NULL).
+static p_map read_text_file(const char *file, FILE *out, level_text_places *places, int *count) {
     std::string bytes;
     if (!read_whole(file, &bytes, out)) {
         return NULL;
@@ -57,17 +58,20 @@ static p_map read_text_file(const char *file, FILE *out, level_text_places *plac
     p_map level = level_text_read(bytes.data(), bytes.size(), &errors, places);
     if (level == NULL) {
         level_text_print_errors(out, file, errors, 20);
+        if (count != NULL) {
+            *count += (int)errors.size();
+        }
     }
     return level;
 }
 
-bool level_load_any(const char *file, int32_t slot, FILE *out) {
+bool level_load_any(const char *file, int32_t slot, FILE *out, int *errors) {
     level_forget_places(slot);
     if (!level_file_is_text(file)) {
         return map_load(file, slot);
     }
     map_delete(slot);
-    p_map level = read_text_file(file, out, &slot_places[slot]);
+    p_map level = read_text_file(file, out, &slot_places[slot], errors);
     if (level == NULL) {
         return false;
     }
@@ -81,7 +85,9 @@ void level_forget_places(int32_t slot) {
     slot_text[slot] = false;
 }
 
-std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y) {
+// At its record's line where `by_record` and it has one, else at its sign.
+static std::string square_location(int32_t slot, const char *file, int32_t x, int32_t y,
+                                   bool by_record) {
     char text[UTIL_TEXT_SIZE];
     const map *level = maps_table[slot];
     if (!slot_text[slot] || level == NULL) {
@@ -92,7 +98,7 @@ std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y)
     int line = places.start_line, column = 1;
     if (map_contains(level, x, y)) {
         size_t index = (size_t)y * (size_t)level->xsize + (size_t)x;
-        if (places.record_line[index] != 0) {
+        if (by_record && places.record_line[index] != 0) {
             line = places.record_line[index];
         } else {
             line = places.grid_line[(size_t)y];
@@ -102,6 +108,14 @@ std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y)
     snprintf(text, sizeof text, "%s: line %d, column %d: (%d, %d)", file, line, column, (int)x,
              (int)y);
     return text;
+}
+
+std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y) {
+    return square_location(slot, file, x, y, true);
+}
+
+std::string level_sign_location(int32_t slot, const char *file, int32_t x, int32_t y) {
+    return square_location(slot, file, x, y, false);
 }
 
 std::string level_start_location(int32_t slot, const char *file) {
@@ -180,7 +194,7 @@ bool level_write(size_t count, const int32_t slots[], const char *const outputs[
 }
 
 bool level_import(const char *text_file, const char *output, FILE *out) {
-    p_map level = read_text_file(text_file, out, NULL);
+    p_map level = read_text_file(text_file, out, NULL, NULL);
     if (level == NULL) {
         fprintf(out, "%s: not imported, nothing written\n", text_file);
         return false;
@@ -192,4 +206,26 @@ bool level_import(const char *text_file, const char *output, FILE *out) {
     map_delete(0);
     maps_table[0] = held;
     return written;
+}
+
+std::string level_tool_folder() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        return "";
+    }
+    self[length] = 0;
+    char *slash = strrchr(self, '/');
+    return slash != NULL ? std::string(self, (size_t)(slash - self)) : "";
+}
+
+std::string level_installed_game_folder() {
+    std::string tool = level_tool_folder();
+    if (tool.empty()) {
+        return "";
+    }
+    char *resolved = realpath((tool + "/" + VRNH_GAME_FROM_BIN).c_str(), NULL);
+    std::string folder = resolved != NULL ? resolved : "";
+    free(resolved);
+    return folder;
 }

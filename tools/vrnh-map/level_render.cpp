@@ -386,17 +386,25 @@ bool level_render_map(int32_t slot, bool pair, const char *output) {
 
 // ------------------------------------------------------------- the view
 
+const char *level_view_picture_missing(const std::string &folder) {
+    for (int i = 0; gfx_data_table[i].resource != RSC_UNKNOWN; i++) {
+        if (access((folder + "/" + gfx_data_table[i].datafile).c_str(), R_OK) != 0) {
+            return gfx_data_table[i].datafile;
+        }
+    }
+    return NULL;
+}
+
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
                        int scale, const char *output) {
     p_map level = maps_table[slot];
-    for (int i = 0; gfx_data_table[i].resource != RSC_UNKNOWN; i++) {
-        if (access(gfx_data_table[i].datafile, R_OK) != 0) {
-            fprintf(stderr,
-                    "vrnh-map: cannot read %s: a view is drawn from the game's pictures, run it "
-                    "from the game's directory\n",
-                    gfx_data_table[i].datafile);
-            return false;
-        }
+    const char *missing = level_view_picture_missing(".");
+    if (missing != NULL) {
+        fprintf(stderr,
+                "vrnh-map: cannot read %s: a view is drawn from the game's pictures, run it "
+                "from the game's directory\n",
+                missing);
+        return false;
     }
     // The game's own window under SDL's dummy driver: nothing shows, and
     // the pictures are the game's, read from ./data/gfx/ as it reads them.

@@ -13,21 +13,69 @@
 
 // ------------------------------------------------------------- the header
 
-static void header_line(text_reader *r, text_span keyword) {
-    text_line *line = &r->line;
-    int *seen = NULL;
-    if (text_word_is(keyword, "name")) {
-        seen = &r->name_line;
-    } else if (text_word_is(keyword, "level")) {
-        seen = &r->level_line;
-    } else if (text_word_is(keyword, "start")) {
-        seen = &r->start_line;
-    } else {
-        text_error_at(r, keyword.at,
-                      text_quoted(keyword) +
-                          " is no header line; expected name, level, start or grid");
-        return;
+static const char *const HEADER_WORDS[] = {"name", "level", "start", "grid"};
+
+// The letters to change, put in, leave out or swap with the next to turn
+// one word into the other (optimal string alignment), up to `most` + 1.
+static size_t word_distance(text_span word, const char *other, size_t most) {
+    const size_t n = word.length, m = strlen(other);
+    if (n > m + most || m > n + most) {
+        return most + 1;
     }
+    std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1, 0));
+    for (size_t i = 0; i <= n; i++) {
+        d[i][0] = i;
+    }
+    for (size_t j = 0; j <= m; j++) {
+        d[0][j] = j;
+    }
+    for (size_t i = 1; i <= n; i++) {
+        for (size_t j = 1; j <= m; j++) {
+            const size_t change = word.at[i - 1] == other[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && word.at[i - 1] == other[j - 2] &&
+                word.at[i - 2] == other[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[n][m];
+}
+
+// The header word a line begins with, as written or misspelt: a word of
+// the header two letters from the one written is taken for it, once named
+// as the mistake, so that the rest of the line and of the text reads as
+// meant. NULL for a word like none of them.
+static const char *header_word(text_reader *r, text_span word) {
+    const char *closest = NULL;
+    size_t best = 3;
+    for (const char *known : HEADER_WORDS) {
+        size_t distance = word_distance(word, known, 2);
+        if (distance < best) {
+            best = distance;
+            closest = known;
+        }
+    }
+    if (best == 0) {
+        return closest;
+    }
+    if (closest != NULL && best < strlen(closest)) {
+        text_error_at(r, word.at,
+                      text_quoted(word) + " is no header line; expected " + closest +
+                          ", which it is taken for");
+        return closest;
+    }
+    text_error_at(r, word.at,
+                  text_quoted(word) + " is no header line; expected name, level, start or grid");
+    return NULL;
+}
+
+// A header line other than grid, whose word is `name`.
+static void header_line(text_reader *r, text_span keyword, const char *name) {
+    text_line *line = &r->line;
+    int *seen = strcmp(name, "name") == 0    ? &r->name_line
+                : strcmp(name, "level") == 0 ? &r->level_line
+                                             : &r->start_line;
     if (*seen != 0) {
         text_error_at(r, keyword.at,
                       "a second " + text_quoted(keyword) + " line; the first is line " +
@@ -36,7 +84,7 @@ static void header_line(text_reader *r, text_span keyword) {
     }
     *seen = line->number;
     p_map level = r->level;
-    if (text_word_is(keyword, "name")) {
+    if (seen == &r->name_line) {
         text_skip_blanks(line);
         std::string text;
         if (!text_parse_quoted(r, &text)) {
@@ -44,7 +92,7 @@ static void header_line(text_reader *r, text_span keyword) {
         }
         free(level->name);
         level->name = text_heap_copy(text);
-    } else if (text_word_is(keyword, "level")) {
+    } else if (seen == &r->level_line) {
         text_span word = text_next_word(line);
         text_parse_int32(r, word, "the level number", &level->level);
     } else {
@@ -76,6 +124,16 @@ static bool unknown_sign(char sign) {
     return sign != LEVEL_OTHER_SIGN && level_sign_row(sign) == NULL;
 }
 
+// Whether every character of a word is a sign of the grid.
+static bool all_signs(text_span word) {
+    for (size_t i = 0; i < word.length; i++) {
+        if (unknown_sign(word.at[i])) {
+            return false;
+        }
+    }
+    return word.length > 0;
+}
+
 static void grid_row(text_reader *r) {
     text_line *line = &r->line;
     text_span row = text_next_word(line);
@@ -94,6 +152,28 @@ static void grid_row(text_reader *r) {
                               LEVEL_OTHER_SIGN);
         }
     }
+    // Signs after a blank are more of the row, broken by a tab (or a
+    // space) put inside it: one mistake. The row's squares are then not
+    // known, and nothing more is said of them.
+    std::string signs(row.at, row.length);
+    bool broken = false;
+    for (text_line rest = *line;;) {
+        const char *gap = rest.at;
+        text_span more = text_next_word(&rest);
+        if (!all_signs(more)) {
+            break;
+        }
+        if (!broken) {
+            const char *tab = (const char *)memchr(gap, '\t', (size_t)(more.at - gap));
+            text_error_at(r, tab != NULL ? tab : gap,
+                          std::string(tab != NULL ? "a tab" : "a space") + " inside row " +
+                              text_number(y) +
+                              "; expected the row's signs side by side, then its number");
+            broken = true;
+        }
+        signs.append(more.at, more.length);
+        *line = rest;
+    }
     if (!text_at_end(line)) {
         text_span number = text_next_word(line);
         long long given;
@@ -107,19 +187,10 @@ static void grid_row(text_reader *r) {
             text_error_at(r, extra.at, "unexpected " + text_quoted(extra) + " after the row");
         }
     }
-    r->rows.push_back(std::string(row.at, row.length));
+    r->rows.push_back(signs);
+    r->rows_broken.push_back(broken);
     r->row_lines.push_back(line->number);
     r->row_columns.push_back(text_column_of(r, row.at));
-}
-
-// Whether every character of a word is a sign of the grid.
-static bool all_signs(text_span word) {
-    for (size_t i = 0; i < word.length; i++) {
-        if (unknown_sign(word.at[i])) {
-            return false;
-        }
-    }
-    return word.length > 0;
 }
 
 // The width of the grid: the length most rows have (of two as common, the
@@ -141,7 +212,7 @@ static size_t grid_width(text_reader *r) {
     }
     for (size_t y = 0; y < r->rows.size(); y++) {
         size_t length = r->rows[y].size();
-        if (length != width) {
+        if (length != width && !r->rows_broken[y]) {
             text_add_error(
                 r, r->row_lines[y], r->row_columns[y],
                 "row " + text_number((long long)y) + " has " + text_number((long long)length) +
@@ -184,8 +255,9 @@ static bool grid_finish(text_reader *r, int end_line) {
     }
     r->signs.clear();
     r->unsure.assign((size_t)squares, 0);
-    for (const std::string &row : r->rows) {
-        bool odd = row.size() != width;
+    for (size_t y = 0; y < r->rows.size(); y++) {
+        const std::string &row = r->rows[y];
+        bool odd = row.size() != width || r->rows_broken[y];
         for (size_t x = 0; x < width; x++) {
             char sign = x < row.size() ? row[x] : LEVEL_OTHER_SIGN;
             r->unsure[r->signs.size()] = odd || unknown_sign(sign);
@@ -281,7 +353,10 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
     enum { HEADER, GRID, RECORDS } part = HEADER;
     int line_number = 0;
     bool gave_up = false;
-    for (const char *at = text, *end = text + length; at < end && !gave_up;) {
+    // A byte order mark, which some editors put at the start of UTF-8
+    // text, is no part of the first line.
+    const size_t mark = length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    for (const char *at = text + mark, *end = text + length; at < end && !gave_up;) {
         const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
         const char *line_end = newline != NULL ? newline : end;
         line_number++;
@@ -323,15 +398,17 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
         if (gave_up) {
             // Nothing more can be read against a grid of no size.
         } else if (part == HEADER) {
-            if (text_word_is(word, "grid")) {
-                text_next_word(&r.line);
+            const char *name = header_word(&r, word);
+            text_next_word(&r.line);
+            if (name == NULL) {
+                // Named as no header line: the rest of it says nothing more.
+            } else if (strcmp(name, "grid") == 0) {
                 if (!text_at_end(&r.line)) {
                     text_error_at(&r, r.line.at, "unexpected text after grid");
                 }
                 part = GRID;
             } else {
-                text_next_word(&r.line);
-                header_line(&r, word);
+                header_line(&r, word, name);
             }
         } else if (part == GRID) {
             if (text_word_is(word, "end")) {

@@ -32,6 +32,8 @@ struct text_reader {
     // The grid: its rows as written, then, once it ends, one sign per
     // square, every row cut or filled to the width of most rows.
     std::vector<std::string> rows;
+    // By row: a blank was inside it, already reported.
+    std::vector<uint8_t> rows_broken;
     std::string signs;
     std::vector<int> row_lines, row_columns;
     bool grid_done;

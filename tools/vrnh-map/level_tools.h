@@ -98,12 +98,15 @@ void level_text_print_errors(FILE *out, const char *file,
 bool level_file_is_text(const char *file);
 
 // A level of either form into `slot`. A text's errors go to `out` in the
-// "FILE: line L, column C" form; false when nothing was loaded.
-bool level_load_any(const char *file, int32_t slot, FILE *out);
+// "FILE: line L, column C" form, and are counted into `errors` (may be
+// NULL); false when nothing was loaded.
+bool level_load_any(const char *file, int32_t slot, FILE *out, int *errors);
 
 // Where a square of the level in `slot` was written: "FILE: line L, column
 // C: (x, y)" for a text loaded by level_load_any, "FILE (x,y)" otherwise.
 std::string level_location(int32_t slot, const char *file, int32_t x, int32_t y);
+// The same at the square's sign in the grid, record or not.
+std::string level_sign_location(int32_t slot, const char *file, int32_t x, int32_t y);
 // Where the start of the level in `slot` was written: "FILE: line L,
 // column 1: (x, y)" for a text loaded by level_load_any, "FILE (x,y)"
 // otherwise.
@@ -163,6 +166,18 @@ bool level_render_map(int32_t slot, bool pair, const char *output);
 // enlarges it for its window.
 bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing facing, int set,
                        int scale, const char *output);
+// The first of the game's pictures that cannot be read under `folder`
+// (which holds data/gfx/, as the game's working directory does); NULL
+// when all can.
+const char *level_view_picture_missing(const std::string &folder);
+
+// The folder this program was started from (its own file's), empty when
+// it cannot be told.
+std::string level_tool_folder();
+// The folder the installed game's data/ is in, as seen from the installed
+// level tool: the game's working directory for the pictures. Empty where
+// there is none, as beside the tool in its build folder.
+std::string level_installed_game_folder();
 
 // ----------------------------------------------------------- the commands
 

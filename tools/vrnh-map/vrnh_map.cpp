@@ -15,6 +15,7 @@
 
 #include "files.h"
 #include "level_tools.h"
+#include "vrnh_map.h"
 
 static const char *const USAGE =
     "usage: vrnh-map dump FILE\n"
@@ -191,18 +192,6 @@ static int command_dump(const char *file) {
 // (squares the game has no rule for, records that are missing, stairs and
 // pits that lead nowhere). A pair that passes plays without an error line.
 
-struct checker {
-    const char *files[MAPS_COUNT];
-    int problems;
-    FILE *out;
-    // Slots whose file could not be read: that is reported, and what
-    // leads into them is not checked.
-    bool unread[MAPS_COUNT];
-    // For one level of a pair: every problem of the level in this slot,
-    // and of the other level only what leads into it. -1: the whole pair.
-    int32_t focus;
-};
-
 static void problem(checker *state, int slot, int32_t x, int32_t y, const char *text) {
     fprintf(state->out, "%s: %s\n", level_location(slot, state->files[slot], x, y).c_str(), text);
     state->problems++;
@@ -226,6 +215,27 @@ static bool has_rule(map_element tile) {
     default:
         return false;
     }
+}
+
+// A square of a kind the game has no rule for, named as the grid shows
+// it, at its sign.
+static void no_rule(checker *state, int slot, int32_t x, int32_t y, map_element tile,
+                    const void *record) {
+    const char sign = level_sign_of(tile, record);
+    const level_sign *row = level_sign_row(sign);
+    std::string played;
+    for (const level_sign *known = level_signs; known->sign != 0; known++) {
+        if (has_rule(known->kind)) {
+            played += ' ';
+            played += known->sign;
+        }
+    }
+    fprintf(state->out,
+            "%s: '%c' is a %s (tile kind %d), which the game has no rule for; expected one "
+            "of%s\n",
+            level_sign_location(slot, state->files[slot], x, y).c_str(), sign,
+            row != NULL ? row->meaning : "square of an unknown kind", (int)tile, played.c_str());
+    state->problems++;
 }
 
 // Stairs and pits must lead onto a square of a loaded level that is not
@@ -296,10 +306,8 @@ static void check_level(checker *state, int slot) {
             map_element tile = level->tiles[index];
             const void *element = level->elements[index];
             if (!has_rule(tile)) {
-                char text[256];
-                snprintf(text, sizeof text, "tile kind %d has no rule in the game", (int)tile);
                 if (whole) {
-                    problem(state, slot, x, y, text);
+                    no_rule(state, slot, x, y, tile, element);
                 }
             } else if (missing[tile] != NULL && element == NULL) {
                 if (whole) {
@@ -339,14 +347,19 @@ static void check_level(checker *state, int slot) {
 
 // Reads both levels of a pair into the slots and reports the problems of
 // each, as the game's reader and the game would meet them.
-static void check_pair_problems(checker *state) {
+void check_pair_problems(checker *state) {
     reader_problems = &state->problems;
     map_file_problem_reporter = report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         reading_file = state->files[slot];
-        if (!level_load_any(state->files[slot], slot, state->out)) {
+        const int before = state->problems;
+        if (!level_load_any(state->files[slot], slot, state->out, &state->problems)) {
             fprintf(state->out, "%s: cannot be read as a level\n", state->files[slot]);
-            state->problems++;
+            // Each mistake named is one problem; a file that could not be
+            // read at all, one.
+            if (state->problems == before) {
+                state->problems++;
+            }
             state->unread[slot] = true;
         }
     }
@@ -359,7 +372,7 @@ static void check_pair_problems(checker *state) {
     }
 }
 
-static void forget_levels() {
+void forget_levels() {
     for (int32_t slot = 0; slot < MAPS_COUNT; slot++) {
         map_delete(slot);
         level_forget_places(slot);
@@ -420,7 +433,7 @@ static int command_build_default(const char *dir) {
 // the other level is the file of the other name beside it, when there is
 // one: the stairs and pits of each into the other are checked.
 
-static bool regular_file(const char *path) {
+bool regular_file(const char *path) {
     struct stat status;
     return lstat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
@@ -452,7 +465,7 @@ static int refused(checker *state, const char *what, bool force) {
 
 // The pair in slots 0 and 1 as DIR/level0.map and DIR/level1.map, both
 // or neither.
-static bool write_pair(const std::string &dir) {
+bool write_pair(const std::string &dir) {
     const std::string outputs[MAPS_COUNT] = {dir + "/level0.map", dir + "/level1.map"};
     const char *const names[MAPS_COUNT] = {outputs[0].c_str(), outputs[1].c_str()};
     const int32_t slots[MAPS_COUNT] = {0, 1};
@@ -510,14 +523,14 @@ static int command_import(int argc, char **argv) {
     base = base != NULL ? base + 1 : output;
     int32_t slot = strcmp(base, "level1.map") == 0 ? 1 : 0;
     const bool named = slot == 1 || strcmp(base, "level0.map") == 0;
-    if (!level_load_any(text, slot, stderr)) {
+    if (!level_load_any(text, slot, stderr, NULL)) {
         fprintf(stderr, "%s: not imported, nothing written\n", text);
         forget_levels();
         return 1;
     }
     if (!named && maps_table[slot]->level == 1) {
         slot = 1;
-        level_load_any(text, slot, stderr);
+        level_load_any(text, slot, stderr, NULL);
         map_delete(0);
         level_forget_places(0);
     }
@@ -554,127 +567,6 @@ static int command_import(int argc, char **argv) {
     }
     forget_levels();
     return written ? 0 : 1;
-}
-
-// ------------------------------------------------------------------- play
-//
-// The level maker's loop: a pair checked as check does, written into a
-// player's folder of its own, ${XDG_DATA_HOME:-~/.local/share}/vrnh/play,
-// and played there by the installed launcher beside this tool, on the
-// installed pictures. The player's own folder is not touched.
-
-// The launcher installed beside this program; empty when there is none.
-static std::string launcher_beside() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        return "";
-    }
-    self[length] = 0;
-    char *slash = strrchr(self, '/');
-    if (slash == NULL) {
-        return "";
-    }
-    std::string launcher = std::string(self, (size_t)(slash - self)) + "/vrnh";
-    return access(launcher.c_str(), X_OK) == 0 && regular_file(launcher.c_str()) ? launcher : "";
-}
-
-// A folder that is there when this returns, made where nothing is (or, when
-// `not_a_link`, where a link is); false with a message when something else
-// is at the path.
-static bool folder_made(const std::string &path, bool not_a_link) {
-    struct stat status;
-    if (not_a_link && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        unlink(path.c_str());
-    }
-    // Its parents first, as mkdir -p makes them.
-    for (size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), 0777);
-    }
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        fprintf(stderr, "vrnh-map play: cannot make the folder %s (%s)\n", path.c_str(),
-                strerror(errno));
-        return false;
-    }
-    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "vrnh-map play: %s is not a folder\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-static int command_play(int argc, char **argv) {
-    int next = 2;
-    bool force = false;
-    if (next < argc && strcmp(argv[next], "--force") == 0) {
-        force = true;
-        next++;
-    }
-    if (argc - next < 2 || argv[next][0] == '-' || argv[next + 1][0] == '-') {
-        fputs("vrnh-map play: expected [--force] FILE0 FILE1 [SWITCH...]\n", stderr);
-        return 2;
-    }
-    std::string launcher = launcher_beside();
-    if (launcher.empty()) {
-        fputs("vrnh-map play: there is no installed game beside the level tool (the launcher "
-              "vrnh): play plays with the installed game\n",
-              stderr);
-        return 1;
-    }
-    const char *data_home = getenv("XDG_DATA_HOME");
-    const char *home = getenv("HOME");
-    std::string base;
-    if (data_home != NULL && data_home[0] == '/') {
-        base = data_home;
-    } else if (home != NULL && home[0] != 0) {
-        base = std::string(home) + "/.local/share";
-    } else {
-        fputs("vrnh-map play: HOME is not set: no folder to play in\n", stderr);
-        return 1;
-    }
-
-    checker state = {{argv[next], argv[next + 1]}, 0, stderr, {false, false}, -1};
-    check_pair_problems(&state);
-    if (state.problems > 0 && !force) {
-        fprintf(stderr,
-                "%d problem%s found, nothing played; --force plays the levels all the same\n",
-                state.problems, state.problems == 1 ? "" : "s");
-        forget_levels();
-        return 1;
-    }
-    const std::string folder = base + "/vrnh/play";
-    bool ready = true;
-    // The levels written must be the ones played: data/maps is a folder of
-    // its own, never a link the launcher would have made to the installed
-    // levels.
-    for (const char *part :
-         {"/vrnh", "/vrnh/play", "/vrnh/play/data", "/vrnh/play/data/maps", "/vrnh/play/saves"}) {
-        ready = ready && folder_made(base + part, strcmp(part, "/vrnh/play/data/maps") == 0);
-    }
-    if (ready && (state.unread[0] || state.unread[1])) {
-        fputs("vrnh-map play: a level that cannot be read cannot be played\n", stderr);
-        ready = false;
-    }
-    ready = ready && write_pair(folder + "/data/maps");
-    forget_levels();
-    if (!ready) {
-        return 1;
-    }
-    printf("vrnh-map play: %s and %s in %s\n", state.files[0], state.files[1], folder.c_str());
-    fflush(stdout);
-    std::vector<char *> arguments;
-    arguments.push_back(&launcher[0]);
-    static char skip_intro[] = "--skip-intro";
-    arguments.push_back(skip_intro);
-    for (int i = next + 2; i < argc; i++) {
-        arguments.push_back(argv[i]);
-    }
-    arguments.push_back(NULL);
-    setenv("VRNH_PLAYER_FOLDER", folder.c_str(), 1);
-    execv(launcher.c_str(), arguments.data());
-    fprintf(stderr, "vrnh-map play: cannot start %s (%s)\n", launcher.c_str(), strerror(errno));
-    return 1;
 }
 
 int main(int argc, char **argv) {
