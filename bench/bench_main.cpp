@@ -116,6 +116,7 @@ bool bench_game_in_maze(std::string *why) {
             commandLine(3, argv);
             // The lock file of a copy that is playing stays alone.
             core_lock_dir = ".";
+            core_hand_down_tables();
             reset_game_handler_stack();
             push_game_handler(GHANDLER_ROOT);
             push_game_handler(GHANDLER_MENU);

@@ -1,6 +1,6 @@
 // Input state: the record of an event as it is taken, key tests with exact
-// modifiers that take the press, mouse boxes in logical units, the button
-// mask, the end of a pass and the flushes.
+// modifiers that take the press handed to the screen, mouse boxes in
+// logical units, the button mask and the flushes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +34,9 @@ class Input : public testing::Test {
         SDL_Quit();
     }
 
+    // The record a screen is handed: the pass's press.
+    IO_input handed = {};
+
     // `event` queued, taken as the main loop takes it, and handed on.
     static IO_input take(SDL_Event event) {
         SDL_PushEvent(&event);
@@ -42,17 +45,15 @@ class Input : public testing::Test {
         IO_input_deliver(&input);
         return input;
     }
-    // A new pass's key press.
-    static void press(SDLKey key, SDLMod mod) {
-        IO_end_of_pass();
-        take(test_key_event(SDL_KEYDOWN, key, mod));
+    // A new pass's key press, handed to the screen.
+    void press(SDLKey key, SDLMod mod) {
+        handed = take(test_key_event(SDL_KEYDOWN, key, mod));
     }
-    static void button(int number, int x, int y) {
-        IO_end_of_pass();
-        take(test_button_event(SDL_MOUSEBUTTONDOWN, number, x, y));
+    void button(int number, int x, int y) {
+        handed = take(test_button_event(SDL_MOUSEBUTTONDOWN, number, x, y));
     }
-    static void move(int x, int y, Uint8 held = 0) {
-        take(test_motion_event(x, y, held));
+    static IO_input move(int x, int y, Uint8 held = 0) {
+        return take(test_motion_event(x, y, held));
     }
 };
 
@@ -101,12 +102,12 @@ TEST_F(Input, KeyTestNeedsTheExactModifierState) {
     for (const Case &c : cases) {
         press(SDLK_ESCAPE, c.held);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(IO_keymod_pressed(SDLK_ESCAPE, c.asked), c.expected)
+        EXPECT_EQ(IO_keymod_pressed(&handed, SDLK_ESCAPE, c.asked), c.expected)
             << "held " << c.held << " asked " << c.asked;
         std::string trace = testing::internal::GetCapturedStdout();
         EXPECT_EQ(trace.empty(), !c.expected) << trace;
         // A refused test leaves the press for the next test of the pass.
-        EXPECT_EQ(IO_keymod_pressed(SDLK_ESCAPE, c.held), !c.expected);
+        EXPECT_EQ(IO_keymod_pressed(&handed, SDLK_ESCAPE, c.held), !c.expected);
     }
 }
 
@@ -114,25 +115,25 @@ TEST_F(Input, APressAnswersOneTestAndPrintsItsTrace) {
     press(SDLK_F12, KMOD_NONE);
     EXPECT_EQ(current_key, SDLK_UNKNOWN);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(IO_keymod_pressed(SDLK_F11, KMOD_NONE)) << "another key";
-    EXPECT_TRUE(IO_keymod_pressed(SDLK_F12, KMOD_NONE));
-    EXPECT_FALSE(IO_keymod_pressed(SDLK_F12, KMOD_NONE));
-    EXPECT_FALSE(IO_key_pressed(SDLK_F12));
+    EXPECT_FALSE(IO_keymod_pressed(&handed, SDLK_F11, KMOD_NONE)) << "another key";
+    EXPECT_TRUE(IO_keymod_pressed(&handed, SDLK_F12, KMOD_NONE));
+    EXPECT_FALSE(IO_keymod_pressed(&handed, SDLK_F12, KMOD_NONE));
+    EXPECT_FALSE(IO_key_pressed(&handed, SDLK_F12));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "key (293, 0) = (1, 0)\n");
     EXPECT_EQ(current_key, SDLK_F12);
 
     press(SDLK_KP5, KMOD_LSHIFT);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(IO_keymod_pressed(SDLK_KP5, KMOD_LSHIFT));
+    EXPECT_TRUE(IO_keymod_pressed(&handed, SDLK_KP5, KMOD_LSHIFT));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "key (261, 1) = (1, 1)\n");
 
     // The plain key test ignores modifiers, takes the press too and prints
     // nothing.
     press(SDLK_RETURN, KMOD_NUM);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(IO_key_pressed(SDLK_RETURN));
-    EXPECT_FALSE(IO_key_pressed(SDLK_RETURN));
-    EXPECT_FALSE(IO_keymod_pressed(SDLK_RETURN, KMOD_NUM));
+    EXPECT_TRUE(IO_key_pressed(&handed, SDLK_RETURN));
+    EXPECT_FALSE(IO_key_pressed(&handed, SDLK_RETURN));
+    EXPECT_FALSE(IO_keymod_pressed(&handed, SDLK_RETURN, KMOD_NUM));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(current_key, SDLK_RETURN);
 
@@ -141,31 +142,25 @@ TEST_F(Input, APressAnswersOneTestAndPrintsItsTrace) {
     EXPECT_EQ(current_key, SDLK_UNKNOWN);
 }
 
-// A pass answers from its own press: a later press replaces it, a release
-// or a move in the same pass leaves it, and the end of the pass ends it.
-TEST_F(Input, APressLastsUntilTakenOrTheEndOfItsPass) {
+// The screen answers from the record it was handed: a release or a move
+// after the press changes the input state, not that record. No record
+// answers no test.
+TEST_F(Input, TheHandedPressOutlastsItsReleaseAndLaterMoves) {
     press(SDLK_KP5, KMOD_NONE);
     take(test_key_event(SDL_KEYUP, SDLK_KP5, KMOD_NONE));
     move(40, 40);
-    EXPECT_TRUE(IO_key_pressed(SDLK_KP5)) << "a quick tap counts";
-
-    press(SDLK_KP4, KMOD_NONE);
-    IO_end_of_pass();
-    EXPECT_FALSE(IO_key_pressed(SDLK_KP4)) << "left untaken, gone";
+    EXPECT_TRUE(IO_key_pressed(&handed, SDLK_KP5)) << "a quick tap counts";
 
     button(1, 30, 30);
     take(test_button_event(SDL_MOUSEBUTTONUP, 1, 30, 30));
     move(31, 31, 0);
     EXPECT_EQ(mouse.buttons, 0);
-    EXPECT_TRUE(IO_mouse_clicked_in_box(1, 25, 25, 10, 10)) << "a quick click counts";
-    IO_end_of_pass();
-    EXPECT_FALSE(IO_mouse_clicked(1));
+    EXPECT_TRUE(IO_mouse_clicked_in_box(&handed, 1, 25, 25, 10, 10)) << "a quick click counts";
 
-    // A key press after a click in one pass: the key is the pass's press.
-    button(1, 30, 30);
-    take(test_key_event(SDL_KEYDOWN, SDLK_KP6, KMOD_NONE));
-    EXPECT_FALSE(IO_mouse_clicked(1));
-    EXPECT_TRUE(IO_key_pressed(SDLK_KP6));
+    EXPECT_FALSE(IO_key_pressed(NULL, SDLK_KP5));
+    EXPECT_FALSE(IO_keymod_pressed(NULL, SDLK_KP5, KMOD_NONE));
+    EXPECT_FALSE(IO_mouse_clicked(NULL, 1));
+    EXPECT_FALSE(IO_mouse_click_in_box(NULL, 0, 0, 320, 200));
 }
 
 // The game reads SDL's key-state table only through SDL, and never writes
@@ -174,8 +169,7 @@ TEST_F(Input, NothingWritesSDLsKeyStateTable) {
     Uint8 *table = SDL_GetKeyState(NULL);
     table[SDLK_KP5] = 1; // as SDL leaves it at the press
     press(SDLK_KP5, KMOD_NONE);
-    EXPECT_TRUE(IO_keymod_pressed(SDLK_KP5, KMOD_NONE));
-    IO_end_of_pass();
+    EXPECT_TRUE(IO_keymod_pressed(&handed, SDLK_KP5, KMOD_NONE));
     IO_key_reset();
     IO_key_init();
     EXPECT_EQ(table[SDLK_KP5], 1);
@@ -188,15 +182,15 @@ TEST_F(Input, ModifierTestIsAnyBitAndTakesNothing) {
     EXPECT_TRUE(IO_mod_pressed((SDLMod)KMOD_CTRL));
     EXPECT_FALSE(IO_mod_pressed((SDLMod)KMOD_SHIFT));
     generic_key odd = {KMOD_CTRL, (generic_key_types)7};
-    EXPECT_EQ(IO_genkey_pressed(odd), 0);
-    EXPECT_TRUE(IO_key_pressed(SDLK_a));
+    EXPECT_EQ(IO_genkey_pressed(&handed, odd), 0);
+    EXPECT_TRUE(IO_key_pressed(&handed, SDLK_a));
 }
 
-TEST_F(Input, KeyResetForgetsThePressAndTheModifiers) {
+TEST_F(Input, KeyResetForgetsTheModifiers) {
     press(SDLK_KP8, KMOD_NUM);
     IO_key_reset();
     EXPECT_EQ(mods, KMOD_NONE);
-    EXPECT_FALSE(IO_key_pressed(SDLK_KP8));
+    EXPECT_FALSE(IO_mod_pressed(KMOD_NUM));
     IO_key_init();
 }
 
@@ -213,49 +207,50 @@ TEST_F(Input, BoxesAreLogicalUnitsTimesTheScale) {
     };
     for (const Case &c : cases) {
         button(1, c.x, c.y);
-        EXPECT_EQ(IO_mouse_click_in_box(245, 44, 11, 13), c.inside) << c.x << "," << c.y;
-        EXPECT_EQ(IO_mouse_clicked_in_box(1, 245, 44, 11, 13), c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(IO_mouse_click_in_box(&handed, 245, 44, 11, 13), c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(IO_mouse_clicked_in_box(&handed, 1, 245, 44, 11, 13), c.inside)
+            << c.x << "," << c.y;
         move(c.x, c.y);
         EXPECT_EQ(IO_mouse_in_box(245, 44, 11, 13), c.inside) << c.x << "," << c.y;
     }
     video_options.scale = 1;
     button(1, 250, 50);
-    EXPECT_TRUE(IO_mouse_click_in_box(245, 44, 11, 13));
-    EXPECT_FALSE(IO_mouse_clicked_in_box(4, 245, 44, 11, 13)); // left pressed, right asked
+    EXPECT_TRUE(IO_mouse_click_in_box(&handed, 245, 44, 11, 13));
+    EXPECT_FALSE(IO_mouse_clicked_in_box(&handed, 4, 245, 44, 11, 13)); // left pressed, right asked
 }
 
 TEST_F(Input, NoPressYetHitsNoBox) {
     EXPECT_EQ(mouse.button_x, -1);
     EXPECT_EQ(mouse.button_y, -1);
     EXPECT_EQ(mouse.old_buttons, 0);
-    EXPECT_FALSE(IO_mouse_click_in_box(0, 0, 320, 200));
+    EXPECT_FALSE(IO_mouse_click_in_box(&handed, 0, 0, 320, 200));
     mouse.buttons = 1; // even with a button reported held since start-up
-    EXPECT_FALSE(IO_mouse_clicked_in_box(1, 0, 0, 320, 200));
+    EXPECT_FALSE(IO_mouse_clicked_in_box(&handed, 1, 0, 0, 320, 200));
     // A key press is no click either.
     press(SDLK_KP5, KMOD_NONE);
-    EXPECT_FALSE(IO_mouse_clicked_in_box(1, 0, 0, 320, 200));
+    EXPECT_FALSE(IO_mouse_clicked_in_box(&handed, 1, 0, 0, 320, 200));
 }
 
 TEST_F(Input, ButtonsAreABitMask) {
-    EXPECT_FALSE(IO_mouse_clicked(0));
+    EXPECT_FALSE(IO_mouse_clicked(&handed, 0));
     button(1, 10, 10);
-    EXPECT_TRUE(IO_mouse_clicked(1));
-    EXPECT_FALSE(IO_mouse_clicked(2 | 4));
-    EXPECT_FALSE(IO_mouse_clicked(0));
+    EXPECT_TRUE(IO_mouse_clicked(&handed, 1));
+    EXPECT_FALSE(IO_mouse_clicked(&handed, 2 | 4));
+    EXPECT_FALSE(IO_mouse_clicked(&handed, 0));
     button(3, 20, 30);
     EXPECT_EQ(mouse.buttons, 1 | 4);
     EXPECT_EQ(mouse.old_buttons, 1);
     EXPECT_EQ(mouse.button_x, 20);
     EXPECT_EQ(mouse.button_y, 30);
-    EXPECT_TRUE(IO_mouse_clicked(4));
-    EXPECT_FALSE(IO_mouse_clicked(1)) << "the press handled is the right button's";
+    EXPECT_TRUE(IO_mouse_clicked(&handed, 4));
+    EXPECT_FALSE(IO_mouse_clicked(&handed, 1)) << "the press handled is the right button's";
     // Releasing the right button releases them all.
     take(test_button_event(SDL_MOUSEBUTTONUP, 3, 20, 30));
     EXPECT_EQ(mouse.buttons, 0);
     EXPECT_EQ(mouse.old_buttons, 1 | 4);
-    // A screen that lets go takes the press.
-    IO_mouse_buttons_release();
-    EXPECT_FALSE(IO_mouse_clicked(1 | 2 | 4));
+    // A press taken answers no button test.
+    handed.taken = 1;
+    EXPECT_FALSE(IO_mouse_clicked(&handed, 1 | 2 | 4));
 
     // The wheel keeps its bits; a number beyond eight sets none but still
     // moves the press.
@@ -264,26 +259,25 @@ TEST_F(Input, ButtonsAreABitMask) {
     EXPECT_EQ(mouse.buttons, 8 | 16);
     button(8, 1, 1);
     EXPECT_EQ(mouse.buttons, 8 | 16 | 128);
-    EXPECT_TRUE(IO_mouse_clicked(128));
+    EXPECT_TRUE(IO_mouse_clicked(&handed, 128));
     IO_mouse_buttons_release();
     for (int number : {9, 32, 200}) {
         button(number, 7, 9);
         EXPECT_EQ(mouse.buttons, 0) << number;
         EXPECT_EQ(mouse.button_x, 7);
-        EXPECT_FALSE(IO_mouse_clicked(0xff)) << number;
+        EXPECT_FALSE(IO_mouse_clicked(&handed, 0xff)) << number;
     }
 }
 
 TEST_F(Input, MotionTakesPositionAndHeldButtonsFromTheEvent) {
     button(1, 5, 5);
-    IO_end_of_pass();
-    move(40, 50, SDL_BUTTON(1));
+    const IO_input motion = move(40, 50, SDL_BUTTON(1));
     EXPECT_EQ(mouse.buttons, 1);
     EXPECT_TRUE(IO_mouse_has_moved());
     EXPECT_EQ(mouse.x, 40);
     EXPECT_EQ(mouse.y, 50);
     EXPECT_EQ(mouse.button_x, 5); // the press stays where it was
-    EXPECT_FALSE(IO_mouse_clicked(1)) << "a held button is no new press";
+    EXPECT_FALSE(IO_mouse_clicked(&motion, 1)) << "a held button is no new press";
 
     move(40, 50, SDL_BUTTON(3));
     EXPECT_EQ(mouse.buttons, 4);
@@ -291,7 +285,7 @@ TEST_F(Input, MotionTakesPositionAndHeldButtonsFromTheEvent) {
     EXPECT_EQ(mouse.old_x, 40);
 }
 
-TEST_F(Input, FlushDropsQueuedAndHeldInputAndThePress) {
+TEST_F(Input, FlushDropsQueuedAndHeldInput) {
     button(1, 3, 3);
     test_press_key(SDLK_KP5);
     test_press_button(1, 3, 3);
@@ -304,7 +298,7 @@ TEST_F(Input, FlushDropsQueuedAndHeldInputAndThePress) {
     EXPECT_GE(fake_clock_now() - before, 300u);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
     EXPECT_EQ(IO_input_first(), nullptr);
-    EXPECT_FALSE(IO_mouse_clicked(1));
+    EXPECT_EQ(mouse.buttons, 0);
     EXPECT_EQ(mouse.button_x, -1);
 
     // A window close and an activation change survive the flush, in order.
@@ -320,13 +314,11 @@ TEST_F(Input, FlushDropsQueuedAndHeldInputAndThePress) {
     EXPECT_EQ(kept.type, SDL_QUIT);
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
 
-    // A screen's entry flush, likewise, and the press of the screen before.
-    press(SDLK_RETURN, KMOD_NONE);
+    // A screen's entry flush, likewise.
     IO_input_hold(&held);
     test_press_key(SDLK_KP5);
     test_push_quit();
     IO_flush_events();
-    EXPECT_FALSE(IO_key_pressed(SDLK_RETURN));
     EXPECT_EQ(IO_input_first(), nullptr);
     ASSERT_EQ(SDL_PollEvent(&kept), 1);
     EXPECT_EQ(kept.type, SDL_QUIT);

@@ -187,6 +187,17 @@ def main():
     status, lines = run([tool, "check", "hall.txt", "cellar.txt"], work)
     expect(status == 0 and lines[-1] == "hall.txt, cellar.txt: no problems",
            "the pair does not check clean:\n" + "\n".join(lines))
+    # A magical wall that lets the party through is no wall to start on or
+    # to land on: the game walks off it.
+    with open(os.path.join(work, "gate.txt"), "w") as f:
+        f.write(edit(edit(HALL, "#..|..#  1", "#F.|..#  1"), "#....S#  3", "#...FS#  3") +
+                "(1, 1) wall\n(4, 3) wall\n")
+    status, lines = run([tool, "check", "gate.txt", "cellar.txt"], work)
+    expect(status == 0 and lines[-1] == "gate.txt, cellar.txt: no problems",
+           "a start on a passable magical wall does not check clean:\n" + "\n".join(lines))
+    status, lines = run([tool, "import", "gate.txt", "-o", "gate.map"], work)
+    expect(status == 0, "a start on a passable magical wall does not import:\n" +
+           "\n".join(lines))
     # An editor's habits are no mistakes: a UTF-8 byte order mark, CRLF line
     # ends.
     with open(os.path.join(work, "marked.txt"), "wb") as f:

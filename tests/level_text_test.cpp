@@ -357,6 +357,30 @@ TEST_F(LevelText, ExamplesImportAndLoad) {
     }
 }
 
+// The gatehouse with its start on a magical wall that lets the party
+// through: the tool's rules take it as open (its check in the system
+// tests), and the game walks off it.
+TEST_F(LevelText, AStartOnAPassableMagicalWallIsOpenAndThePartyWalksOffIt) {
+    bytes file = read_file_bytes(source_dir() + "/data/maps/examples/gatehouse/level0.txt");
+    std::string text(file.begin(), file.end());
+    const std::string row = "    #...B.#  1";
+    ASSERT_NE(text.find(row), std::string::npos);
+    text.replace(text.find(row), row.size(), "    #F..B.#  1");
+    text += "(1, 1) wall UID=9\n";
+    std::vector<level_text_error> errors;
+    maps_table[0] = read_text(text, &errors);
+    ASSERT_NE(maps_table[0], nullptr) << errors[0].text;
+    const map *level = maps_table[0];
+    ASSERT_EQ(level->tiles[level->xsize + 1], MAP_MAGICAL_WALL);
+    EXPECT_TRUE(level_square_open(MAP_MAGICAL_WALL, level->elements[level->xsize + 1]));
+    team_enter_map(0);
+    EXPECT_EQ(team.position.x, 1);
+    EXPECT_EQ(team.position.y, 1);
+    EXPECT_EQ(stdout_of([&] { EXPECT_FALSE(move_character(2, 1, CMOTION_GOING_FRONT)); }), "");
+    EXPECT_EQ(team.position.x, 2);
+    map_delete(0);
+}
+
 struct Reach {
     const char *what;
     const char *grid;    // rows of level 0, the start at (1, 1)

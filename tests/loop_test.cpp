@@ -29,12 +29,12 @@ struct Call {
 
 std::vector<Call> calls;
 
-void record(const IO_input *IO_event) {
+void record(IO_input *IO_event) {
     calls.push_back({get_current_game_handler(), IO_event != NULL,
                      IO_event != NULL ? (Uint8)IO_event->type : (Uint8)SDL_NOEVENT});
 }
 
-void must_not_run(const IO_input *) {
+void must_not_run(IO_input *) {
     _exit(3);
 }
 
@@ -326,6 +326,30 @@ TEST_F(Loop, HandlersWithoutAScreenTakeNoCall) {
     pass_with([] { test_press_key(SDLK_KP5); });
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].on_top, GHANDLER_INVENTORY);
+}
+
+// A real move handed to a screen puts away a pointer picture of our own,
+// before the screen's call, whichever screen it is; a screen without a
+// handler takes no move, a move to where the pointer is moves nothing.
+TEST_F(Loop, AMoveHandedToAScreenDropsOurPointer) {
+    int picture = 0;
+    struct Case {
+        game_handlers on_top;
+        bool moved, dropped;
+    } cases[] = {
+        {GHANDLER_MENU, true, true},      {GHANDLER_MAZE, true, true},
+        {GHANDLER_INVENTORY, true, true}, {GHANDLER_MAZE, false, false},
+        {GHANDLER_HELP, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.on_top << " moved " << c.moved);
+        game_handler_stack[1] = c.on_top;
+        mouse.pointer = &picture;
+        const int x = c.moved ? mouse.x + 3 : mouse.x;
+        pass_with([&] { test_move_mouse(x, mouse.y); });
+        EXPECT_EQ(mouse.pointer == NULL, c.dropped);
+    }
+    mouse.pointer = NULL;
 }
 
 TEST_F(Loop, NothingIsCalledWithTheRootOnTop) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "IO_replay.h"
+#include "IO_replay_file.h"
 #include "clock.h"
 #include "core.h"
 #include "death.h"
@@ -216,6 +217,34 @@ TEST_F(RecordingFile, EveryEntryReadsBackAsWrittenAndIsWrittenAgainTheSame) {
         longest = std::max(longest, next - at + 1);
     }
     EXPECT_LE(longest, (size_t)IO_REPLAY_LINE_MAX) << "the writer keeps to the reader's bound";
+}
+
+// The check sums are the common CRC-32 (its check value), carried on
+// piece by piece; the switches line gives back the option records.
+TEST_F(RecordingFile, TheCheckSumIsCRC32AndTheSwitchesGoBackToTheOptions) {
+    EXPECT_EQ(IO_replay_crc(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(IO_replay_crc(IO_replay_crc(0, "1234", 4), "56789", 5), 0xCBF43926u);
+    char *argv[] = {(char *)"vrnh",
+                    (char *)"--fps",
+                    (char *)"50",
+                    (char *)"--scale",
+                    (char *)"2",
+                    (char *)"--smooth-scaling",
+                    (char *)"--nosound",
+                    (char *)"--fullscreen",
+                    NULL};
+    commandLine(8, argv);
+    const IO_replay_switches given = IO_replay_switches_now();
+    char text[UTIL_TEXT_SIZE];
+    IO_replay_switches_text(&given, text, sizeof text);
+    EXPECT_STREQ(text, "--scale 2 --fps 50 --fullscreen --nosound --smooth-scaling");
+    const video_options_set video = video_options;
+    const app_options_set app = app_options;
+    commandLine(0, argv);
+    IO_replay_switches_apply(&given);
+    EXPECT_EQ(memcmp(&video, &video_options, sizeof video), 0);
+    EXPECT_EQ(memcmp(&app, &app_options, sizeof app), 0);
+    commandLine(0, argv);
 }
 
 TEST_F(RecordingFile, ADamagedCutOrForeignFileIsRefusedSayingWhatAndWhere) {

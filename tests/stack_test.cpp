@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core.h"
 #include "death.h"
@@ -10,13 +11,51 @@
 
 namespace {
 
+// The stack's own screen table: two handlers whose actions note their
+// calls, the rest without actions.
+std::vector<std::string> calls;
+void menu_entry() {
+    calls.push_back("menu entry");
+}
+void menu_exit() {
+    calls.push_back("menu exit");
+}
+void inventory_entry() {
+    calls.push_back("inventory entry");
+}
+void inventory_exit() {
+    calls.push_back("inventory exit");
+}
+
+core_screen test_screens[GHANDLER_COUNT];
+
 class Stack : public testing::Test {
   protected:
     void SetUp() override {
+        for (int i = 0; i < GHANDLER_COUNT; i++) {
+            test_screens[i] = {
+                (game_handlers)i, NULL, NULL, false, false, false, NULL, false, NULL};
+        }
+        test_screens[GHANDLER_MENU].entry = menu_entry;
+        test_screens[GHANDLER_MENU].exit = menu_exit;
+        test_screens[GHANDLER_INVENTORY] = {GHANDLER_INVENTORY,
+                                            inventory_entry,
+                                            inventory_exit,
+                                            true,
+                                            true,
+                                            false,
+                                            NULL,
+                                            false,
+                                            NULL};
+        test_screens[GHANDLER_GAME].redraw_after_exit = true;
+        test_screens[GHANDLER_MAZE].redraw_after_entry = true;
+        stack_screens_use(test_screens);
+        calls.clear();
         reset_game_handler_stack();
         redraw = false;
     }
     void TearDown() override {
+        core_hand_down_tables();
         reset_game_handler_stack();
         redraw = false;
     }
@@ -104,34 +143,38 @@ TEST_F(StackDeath, TheSeventeenthPushStopsBeforeStoringAnything) {
 TEST_F(Stack, EntryAndExitActionsRunWithTheirRedrawRequests) {
     struct Case {
         game_handlers handler;
-        const char *module;
+        const char *entry, *exit; // noted by the table's actions; NULL: none
         bool redraw_after_push, redraw_after_pop;
     } cases[] = {
-        {GHANDLER_INVENTORY, "inventory", true, true},
-        {GHANDLER_INTRO, "intro", false, false},
-        {GHANDLER_MENU, "menu", false, false},
+        {GHANDLER_INVENTORY, "inventory entry", "inventory exit", true, true},
+        {GHANDLER_MENU, "menu entry", "menu exit", false, false},
+        {GHANDLER_GAME, NULL, NULL, false, true},
+        {GHANDLER_MAZE, NULL, NULL, true, false},
     };
-    int32_t verbose = log_options.verbose;
-    log_options.verbose = 1;
     for (const Case &c : cases) {
-        std::string module = std::string("[module=") + c.module + "] ";
+        SCOPED_TRACE(c.handler);
         redraw = false;
-        testing::internal::CaptureStdout();
+        calls.clear();
         push_game_handler(c.handler);
-        std::string pushed = testing::internal::GetCapturedStdout();
-        EXPECT_NE(pushed.find(module + "starting module init..\n"), std::string::npos) << pushed;
-        EXPECT_NE(pushed.find(module + "module init completed\n"), std::string::npos);
-        EXPECT_EQ(redraw, c.redraw_after_push) << c.module;
+        EXPECT_EQ(calls, c.entry ? std::vector<std::string>{c.entry} : std::vector<std::string>{});
+        EXPECT_EQ(redraw, c.redraw_after_push);
         EXPECT_EQ(get_current_game_handler(), c.handler);
 
         redraw = false;
-        testing::internal::CaptureStdout();
+        calls.clear();
         pop_game_handler();
-        std::string popped = testing::internal::GetCapturedStdout();
-        EXPECT_NE(popped.find(module + "starting module reset..\n"), std::string::npos) << popped;
-        EXPECT_NE(popped.find(module + "module reset completed\n"), std::string::npos);
-        EXPECT_EQ(redraw, c.redraw_after_pop) << c.module;
+        EXPECT_EQ(calls, c.exit ? std::vector<std::string>{c.exit} : std::vector<std::string>{});
+        EXPECT_EQ(redraw, c.redraw_after_pop);
         EXPECT_EQ(game_handler_stack_pointer, 0);
     }
-    log_options.verbose = verbose;
+}
+
+TEST_F(StackDeath, APushOrPopWithoutAScreenTableStops) {
+    stack_screens_use(NULL);
+    EXPECT_FATAL(push_game_handler(GHANDLER_MENU),
+                 fatal_line("core.GHstack", "no screen table handed down"));
+    EXPECT_EQ(stack_screen(GHANDLER_MENU), nullptr);
+    stack_screens_use(test_screens);
+    EXPECT_EQ(stack_screen(GHANDLER_MENU), &test_screens[GHANDLER_MENU]);
+    EXPECT_EQ(stack_screen((game_handlers)GHANDLER_COUNT), nullptr);
 }

@@ -15,12 +15,33 @@
 
 namespace {
 
+// The scheduler's own actions: each firing is counted by type, and the
+// pending test answers what the test sets.
+int firings[TIMER_TYPE_COUNT];
+bool pending = false;
+void count_firing(p_timer_event timer) {
+    firings[timer->type]++;
+}
+bool is_pending() {
+    return pending;
+}
+const timer_action_row counting_actions[TIMER_TYPE_COUNT] = {
+    {TIMER_WALL, count_firing},      {TIMER_DOOR, count_firing},
+    {TIMER_PIT, count_firing},       {TIMER_TELEPORTATION, count_firing},
+    {TIMER_CHARACTER, count_firing}, {TIMER_LIGHT, count_firing},
+};
+
 class Timers : public testing::Test {
   protected:
     FakeClock clock{10000};
     int32_t saved_verbose = log_options.verbose;
 
     void SetUp() override {
+        timers_actions_use(counting_actions, is_pending);
+        for (int &n : firings) {
+            n = 0;
+        }
+        pending = false;
         list_init(&timers_list);
         timers_unlock();
         test_set_stack({GHANDLER_ROOT, GHANDLER_MENU});
@@ -38,6 +59,7 @@ class Timers : public testing::Test {
         keypad_old = CMOTION_STANDING;
         redraw = false;
         log_options.verbose = saved_verbose;
+        core_hand_down_tables();
     }
 
     static p_timer_event timer_at(uint32_t index) {
@@ -65,6 +87,15 @@ class Timers : public testing::Test {
             n++;
         }
         return n;
+    }
+};
+
+// The game's tables: the maze's door action and its lit keypad.
+class MazeTimers : public Timers {
+  protected:
+    void SetUp() override {
+        Timers::SetUp();
+        core_hand_down_tables();
     }
 };
 
@@ -113,6 +144,8 @@ TEST_F(Timers, FiringByPeriodAndByCount) {
             timers_flush();
         }
         EXPECT_EQ(count(log, LOG + "timer processing\n"), fired) << c.name;
+        EXPECT_EQ(firings[TIMER_LIGHT], fired) << c.name;
+        firings[TIMER_LIGHT] = 0;
         EXPECT_EQ(count(log, LOG + "new timer registered\n"), 1) << c.name;
     }
 }
@@ -142,25 +175,23 @@ TEST_F(Timers, ExclusiveRegistrationReplacesAnyTimerOnTheSameObject) {
     EXPECT_FALSE(timers_scheduler());
     fake_clock_advance(1);
     EXPECT_TRUE(timers_scheduler());
-    EXPECT_EQ(door.stage, DOOR_NEARLY_CLOSED);
+    EXPECT_EQ(firings[TIMER_DOOR], 1);
+    EXPECT_EQ(firings[TIMER_LIGHT] + firings[TIMER_PIT], 0); // the replaced ones never fire
     EXPECT_EQ(timer_at(0)->elapsed_periods, 0u); // the other object's timer is not due yet
 }
 
-TEST_F(Timers, LockedSchedulerFiresNothingButReportsTheLitKeypad) {
+TEST_F(Timers, LockedSchedulerFiresNothingButReportsWhatIsPending) {
     int thing = 0;
     timers_register_new(100, false, 0, TIMER_LIGHT, &thing, false);
     timers_lock();
     EXPECT_EQ(run(5, 100), 0);
     EXPECT_EQ(timer_at(0)->elapsed_periods, 0u);
-
-    keypad_set = CMOTION_GOING_FRONT;
+    pending = true;
     EXPECT_TRUE(timers_scheduler());
-    keypad_set = CMOTION_STANDING;
-    keypad_old = CMOTION_TURNING_LEFT;
-    EXPECT_TRUE(timers_scheduler());
-    keypad_old = CMOTION_STANDING;
+    pending = false;
     EXPECT_FALSE(timers_scheduler());
     EXPECT_EQ(timer_at(0)->elapsed_periods, 0u);
+    EXPECT_EQ(firings[TIMER_LIGHT], 0);
 
     // Unlocked after a long pause: one firing, not one per missed period,
     // and the next period counts from that call.
@@ -174,6 +205,29 @@ TEST_F(Timers, LockedSchedulerFiresNothingButReportsTheLitKeypad) {
     fake_clock_advance(1);
     EXPECT_TRUE(timers_scheduler());
     EXPECT_EQ(timer_at(0)->elapsed_periods, 2u);
+    EXPECT_EQ(firings[TIMER_LIGHT], 2);
+}
+
+// Without tables a firing does nothing and nothing is pending.
+TEST_F(Timers, WithoutTablesAFiringDoesNothing) {
+    timers_actions_use(NULL, NULL);
+    int thing = 0;
+    timers_register_new(100, false, 0, TIMER_LIGHT, &thing, false);
+    EXPECT_EQ(run(3, 100), 3);
+    EXPECT_EQ(timer_at(0)->elapsed_periods, 3u);
+    EXPECT_FALSE(timers_scheduler());
+}
+
+// The maze's lit keypad needs its handler once more, locked or not.
+TEST_F(MazeTimers, TheLitKeypadIsPendingEvenLocked) {
+    timers_lock();
+    keypad_set = CMOTION_GOING_FRONT;
+    EXPECT_TRUE(timers_scheduler());
+    keypad_set = CMOTION_STANDING;
+    keypad_old = CMOTION_TURNING_LEFT;
+    EXPECT_TRUE(timers_scheduler());
+    keypad_old = CMOTION_STANDING;
+    EXPECT_FALSE(timers_scheduler());
 }
 
 TEST_F(Timers, TheTickCounterMayWrap) {
@@ -187,7 +241,7 @@ TEST_F(Timers, TheTickCounterMayWrap) {
     EXPECT_EQ(timer_at(0)->ticks, 44u);
 }
 
-TEST_F(Timers, DoorMovesOneStagePerFiringUntilItsMotionEnds) {
+TEST_F(MazeTimers, DoorMovesOneStagePerFiringUntilItsMotionEnds) {
     struct Case {
         door_stage start;
         door_motion motion;

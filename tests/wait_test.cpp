@@ -100,7 +100,7 @@ TEST_F(Wait, TheKeyThatEndsAWaitIsGoneAfterwards) {
     at(100, [] { test_press_key(SDLK_RETURN); });
     uint32_t took;
     ASSERT_TRUE(wait(5000, &took));
-    EXPECT_FALSE(IO_keymod_pressed(SDLK_RETURN, KMOD_NONE));
+    EXPECT_EQ(IO_input_first(), nullptr) << "nothing held for a screen";
     EXPECT_EQ(SDL_PollEvent(NULL), 0);
 }
 

@@ -99,6 +99,8 @@ TEST_F(Movement, EachKindOfSquareLetsInOrBlocks) {
                   c.message)
             << c.what;
         EXPECT_EQ(collision, c.collision) << c.what;
+        // The level tool asks the same rule.
+        EXPECT_EQ(map_square_blocks(c.kind, c.element), c.collision) << c.what;
         EXPECT_EQ(team.position.x, c.collision ? 0 : 1) << c.what;
         EXPECT_EQ(team.position.motion, c.collision ? CMOTION_STANDING : CMOTION_GOING_FRONT)
             << c.what;

@@ -1,8 +1,8 @@
 // Keyboard and mouse state, fed one record at a time as the events are
 // taken from SDL's queue, and the key and box tests the screens ask. The
-// tests answer from the press being handled, never from SDL's key-state
-// table, which the game neither reads nor writes: a key test that matches
-// takes the press, so one press answers one test.
+// tests answer from the record the screen was handed, never from SDL's
+// key-state table, which the game neither reads nor writes: a key test that
+// matches takes the press, so one press answers one test.
 #include "IO.h"
 
 #include <cstdio>
@@ -18,11 +18,6 @@ static const char *const IO_MODULE = "IO";
 SDLMod mods = KMOD_NONE;
 SDLKey current_key = SDLK_UNKNOWN;
 mouse_status mouse = {};
-
-// The press the tests answer from, while `press_open`: the last key or
-// button press handed on, until a test takes it or the pass ends.
-static IO_input press = {};
-static bool press_open = false;
 
 // The pointer in logical units; `mouse` holds it in window pixels.
 static int32_t pointer_logical_x = 0;
@@ -203,8 +198,6 @@ void IO_input_deliver(const IO_input *input) {
     case SDL_KEYDOWN:
         current_key = SDLK_UNKNOWN;
         mods = (SDLMod)input->mod;
-        press = *input;
-        press_open = true;
         break;
     case SDL_KEYUP:
         IO_key_release();
@@ -220,21 +213,16 @@ void IO_input_deliver(const IO_input *input) {
         mouse.button_x = input->x;
         mouse.button_y = input->y;
         mouse.buttons = (uint8_t)(mouse.buttons | button_bit(input->button));
-        press = *input;
-        press_open = true;
         break;
     case SDL_MOUSEBUTTONUP:
-        // Releasing any button lets go of them all. The press stays open:
-        // a quick click's release often comes before the screen's call.
+        // Releasing any button lets go of them all. The press the screen is
+        // handed stays: a quick click's release often comes before the
+        // screen's call.
         buttons_let_go();
         break;
     default:
         break;
     }
-}
-
-void IO_end_of_pass() {
-    press_open = false;
 }
 
 // What the main loop took from the queue and has not handed on yet. At a
@@ -272,7 +260,6 @@ void IO_input_drop_first() {
 static void input_forget() {
     held_first = 0;
     held_count = 0;
-    press_open = false;
 }
 
 // ----------------------------------------------------------------- keyboard
@@ -299,9 +286,6 @@ void IO_key_reset() {
     info(IO_MODULE, "resetting keyboard..");
     key_events(SDL_IGNORE);
     IO_key_release();
-    if (press.type == SDL_KEYDOWN) {
-        press_open = false;
-    }
     mods = KMOD_NONE;
     SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
     info(IO_MODULE, "keyboard reset completed");
@@ -315,6 +299,10 @@ static bool key_press_of(const IO_input *input, SDLKey key) {
     return input->type == SDL_KEYDOWN && input->key == (int32_t)key;
 }
 
+static bool untaken(const IO_input *press) {
+    return press != NULL && press->taken == 0;
+}
+
 bool IO_input_key_pressed(const IO_input *input, SDLKey key, SDLMod mod) {
     if (!key_press_of(input, key) || input->mod != (int32_t)mod) {
         return false;
@@ -326,32 +314,33 @@ bool IO_input_key_pressed(const IO_input *input, SDLKey key, SDLMod mod) {
     return true;
 }
 
-bool IO_complete_key_pressed(complete_key compkey) {
-    if (!press_open || !IO_input_key_pressed(&press, compkey.key, compkey.mod)) {
+bool IO_complete_key_pressed(IO_input *press, complete_key compkey) {
+    if (!untaken(press) || !IO_input_key_pressed(press, compkey.key, compkey.mod)) {
         return false;
     }
-    press_open = false;
+    press->taken = 1;
     return true;
 }
 
-bool IO_keymod_pressed(SDLKey key, SDLMod mod) {
+bool IO_keymod_pressed(IO_input *press, SDLKey key, SDLMod mod) {
     complete_key compkey = {key, mod};
-    return IO_complete_key_pressed(compkey);
+    return IO_complete_key_pressed(press, compkey);
 }
 
-bool IO_keymod_pressed_any_locks(SDLKey key, SDLMod mod) {
+bool IO_keymod_pressed_any_locks(IO_input *press, SDLKey key, SDLMod mod) {
     const int32_t locks = KMOD_NUM | KMOD_CAPS;
-    return IO_keymod_pressed(key, (SDLMod)((mod & ~locks) | (press.mod & locks)));
+    const int32_t held = press != NULL ? press->mod : 0;
+    return IO_keymod_pressed(press, key, (SDLMod)((mod & ~locks) | (held & locks)));
 }
 
-int IO_genkey_pressed(generic_key genkey) {
+int IO_genkey_pressed(IO_input *press, generic_key genkey) {
     switch (genkey.type) {
     case KEY:
-        if (!press_open || !key_press_of(&press, (SDLKey)genkey.code)) {
+        if (!untaken(press) || !key_press_of(press, (SDLKey)genkey.code)) {
             return 0;
         }
         current_key = (SDLKey)genkey.code;
-        press_open = false;
+        press->taken = 1;
         return 1;
     case MOD:
         return genkey.code & mods;
@@ -359,14 +348,14 @@ int IO_genkey_pressed(generic_key genkey) {
     return 0;
 }
 
-bool IO_key_pressed(SDLKey key) {
+bool IO_key_pressed(IO_input *press, SDLKey key) {
     generic_key genkey = {key, KEY};
-    return IO_genkey_pressed(genkey) != 0;
+    return IO_genkey_pressed(press, genkey) != 0;
 }
 
 bool IO_mod_pressed(SDLMod mod) {
     generic_key genkey = {mod, MOD};
-    return IO_genkey_pressed(genkey) != 0;
+    return IO_genkey_pressed(NULL, genkey) != 0;
 }
 
 // -------------------------------------------------------------------- mouse
@@ -394,8 +383,8 @@ void IO_mouse_init() {
     mouse.old_y = mouse.y;
 }
 
-static bool button_press_open() {
-    return press_open && press.type == SDL_MOUSEBUTTONDOWN;
+static bool button_press_of(const IO_input *press) {
+    return untaken(press) && press->type == SDL_MOUSEBUTTONDOWN;
 }
 
 void IO_mouse_reset() {
@@ -406,9 +395,6 @@ void IO_mouse_reset() {
 
 void IO_mouse_buttons_release() {
     buttons_let_go();
-    if (button_press_open()) {
-        press_open = false;
-    }
 }
 
 // The box and the position are both in logical units.
@@ -420,17 +406,19 @@ bool IO_mouse_in_box(int x, int y, int width, int height) {
     return point_in_box(pointer_logical_x, pointer_logical_y, x, y, width, height);
 }
 
-bool IO_mouse_click_in_box(int x, int y, int width, int height) {
-    return button_press_open() &&
-           point_in_box(press.logical_x, press.logical_y, x, y, width, height);
+bool IO_mouse_click_in_box(const IO_input *press, int x, int y, int width, int height) {
+    return button_press_of(press) &&
+           point_in_box(press->logical_x, press->logical_y, x, y, width, height);
 }
 
-bool IO_mouse_clicked(int buttons_mask) {
-    return button_press_open() && (button_bit(press.button) & buttons_mask) != 0;
+bool IO_mouse_clicked(const IO_input *press, int buttons_mask) {
+    return button_press_of(press) && (button_bit(press->button) & buttons_mask) != 0;
 }
 
-bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height) {
-    return IO_mouse_clicked(button_mask) && IO_mouse_click_in_box(x, y, width, height);
+bool IO_mouse_clicked_in_box(const IO_input *press, int button_mask, int x, int y, int width,
+                             int height) {
+    return IO_mouse_clicked(press, button_mask) &&
+           IO_mouse_click_in_box(press, x, y, width, height);
 }
 
 bool IO_mouse_has_moved() {

@@ -42,8 +42,9 @@ struct IO_input {
     int32_t gain;                 // an activation change: 1 gained, 0 lost
     int32_t state;                // what it changed (SDL_APPACTIVE, ...)
     uint32_t ticks;               // SDL_GetTicks() when it was taken
+    int32_t taken;                // a key or button press a screen's test has taken
 };
-static_assert(sizeof(IO_input) == 12 * sizeof(int32_t), "a record of 32-bit fields");
+static_assert(sizeof(IO_input) == 13 * sizeof(int32_t), "a record of 32-bit fields");
 
 extern SDLMod mods; // of the last key press handed on
 extern SDLKey current_key;
@@ -60,13 +61,10 @@ bool IO_input_take(IO_input *input);
 // input queued before it.
 bool IO_input_take_window(IO_input *input);
 // A record reaches the input state, in the order the events were taken:
-// a motion moves the pointer, a release lets go, and a key or button press
-// becomes the press the tests below answer from, until one takes it or the
-// main loop's pass ends.
+// a motion moves the pointer, a release lets go, a key press sets the
+// modifiers, a button press holds its button.
 void IO_input_deliver(const IO_input *input);
 bool IO_input_is_press(const IO_input *input);
-// The end of a main-loop pass: a press no test took is gone.
-void IO_end_of_pass();
 
 // Input taken from the queue and kept, in order, until the main loop
 // hands it to the screen on top. `IO_input_first` is NULL when the store
@@ -79,31 +77,42 @@ void IO_input_drop_first();
 void IO_key_init();
 void IO_key_reset();
 void IO_key_release();
-// The test of IO_keymod_pressed on one record: true, with the key trace
+// The key tests answer from the record a screen was handed (`press`, NULL
+// for none): true when it is a press of the key no test has taken yet,
+// which it then takes, so that one press answers one test.
+//
+// The test on a record as it is, taken or not: true, with the key trace
 // line, when it is a press of `key` with exactly the modifiers `mod`.
 bool IO_input_key_pressed(const IO_input *input, SDLKey key, SDLMod mod);
-bool IO_complete_key_pressed(complete_key compkey);
-bool IO_keymod_pressed(SDLKey key, SDLMod mod);
+bool IO_complete_key_pressed(IO_input *press, complete_key compkey);
+// With exactly the modifiers `mod`: the test the screens use.
+bool IO_keymod_pressed(IO_input *press, SDLKey key, SDLMod mod);
 // The same whatever the state of Num Lock and Caps Lock.
-bool IO_keymod_pressed_any_locks(SDLKey key, SDLMod mod);
-int IO_genkey_pressed(generic_key genkey);
-bool IO_key_pressed(SDLKey key);
+bool IO_keymod_pressed_any_locks(IO_input *press, SDLKey key, SDLMod mod);
+// KEY: the key whatever the modifiers, no trace; MOD: any of the bits
+// among the modifiers of the last key press, taking nothing.
+int IO_genkey_pressed(IO_input *press, generic_key genkey);
+bool IO_key_pressed(IO_input *press, SDLKey key);
 bool IO_mod_pressed(SDLMod mod);
 
 void IO_mouse_init();
 void IO_mouse_reset();
-// Lets go of every button, and of the press being handled if it was one.
+// Lets go of every button.
 void IO_mouse_buttons_release();
 bool IO_mouse_in_box(int x, int y, int width, int height);
-bool IO_mouse_click_in_box(int x, int y, int width, int height);
-// `buttons_mask` is made of SDL's SDL_BUTTON_LMASK, SDL_BUTTON_MMASK and
-// SDL_BUTTON_RMASK.
-bool IO_mouse_clicked(int buttons_mask);
-bool IO_mouse_clicked_in_box(int button_mask, int x, int y, int width, int height);
+// The button tests answer from the record a screen was handed, when it is
+// a button press no test has taken; they take nothing. The box is in
+// logical units; `buttons_mask` is made of SDL's SDL_BUTTON_LMASK,
+// SDL_BUTTON_MMASK and SDL_BUTTON_RMASK.
+bool IO_mouse_click_in_box(const IO_input *press, int x, int y, int width, int height);
+bool IO_mouse_clicked(const IO_input *press, int buttons_mask);
+bool IO_mouse_clicked_in_box(const IO_input *press, int button_mask, int x, int y, int width,
+                             int height);
 bool IO_mouse_has_moved();
 void IO_mouse_set_pointer(void *pointer);
-// What every screen does on a mouse motion: a real move puts away a pointer
-// picture of our own, so that the system cursor shows at the next repaint.
+// The main loop's rule for a mouse motion handed to a screen: a real move
+// puts away a pointer picture of our own, so that the system cursor shows
+// at the next repaint.
 void IO_mouse_drop_pointer_if_moved();
 
 void IO_flush();

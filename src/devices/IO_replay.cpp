@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "IO_replay.h"
+#include "IO_replay_file.h"
 #include "clock.h"
 
 static const char *const REPLAY_MODULE = "replay";
@@ -278,6 +279,11 @@ static bool same_start(const IO_replay_header &recorded, const IO_replay_header 
         same = false;
         errorf(REPLAY_MODULE, "the game was recorded with the switches %s, this one runs with %s",
                was, is);
+        // Said where the player sees it too: the log may go to a file.
+        fprintf(stderr,
+                "vrnh: the game was recorded with the switches %s, this one runs with %s; "
+                "replay it with no switches, which takes the recorded ones\n",
+                was, is);
     }
     if (recorded.level_count != now.level_count) {
         errorf(REPLAY_MODULE, "the game was recorded with %d levels, this one plays %d",
@@ -342,6 +348,20 @@ void IO_record_begin(const char *path, const char *const levels[], int count) {
     recording = true;
     clock_hooks = &recorded_clock;
     infof(REPLAY_MODULE, "recording the game in %s", path);
+}
+
+void IO_replay_take_switches() {
+    const char *path = getenv(IO_REPLAY_VARIABLE);
+    if (path == NULL || path[0] == '\0') {
+        return;
+    }
+    static IO_replay_reader reader;
+    IO_replay_header recorded;
+    char problem[UTIL_TEXT_SIZE];
+    if (IO_replay_open(&reader, path, &recorded, problem)) {
+        IO_replay_close(&reader);
+        IO_replay_switches_apply(&recorded.switches);
+    }
 }
 
 void IO_replay_start(const char *const levels[], int count) {

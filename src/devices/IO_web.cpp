@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <SDL/SDL.h>
+#include <zlib.h>
 
 // What the page took since the last pump, one event at a time: type and
 // four numbers (the arrays of Module.vrnhEvents in web/vrnh.js); 0 when
@@ -307,4 +308,26 @@ extern "C" int link(const char *from, const char *to) {
         return -1;
     }
     return rename(from, to);
+}
+
+// zlib's CRC-32 (the reflected polynomial 0xedb88320), for the recording's
+// check sums: the page has no zlib.
+uLong crc32_z(uLong crc, const Bytef *buf, z_size_t len) {
+    static uint32_t table[256];
+    static bool made = false;
+    if (!made) {
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++) {
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            }
+            table[n] = c;
+        }
+        made = true;
+    }
+    uint32_t c = (uint32_t)crc ^ 0xffffffffu;
+    for (z_size_t i = 0; buf != NULL && i < len; i++) {
+        c = table[(c ^ buf[i]) & 0xff] ^ (c >> 8);
+    }
+    return c ^ 0xffffffffu;
 }

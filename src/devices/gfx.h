@@ -96,10 +96,6 @@ void gfx_load_resources();
 void gfx_configure_resources();
 void gfx_free_resources();
 
-// SDL's view of an open file, for SDL_image and the BMP writer. Closing it
-// leaves the file open: its opener checks and closes it.
-SDL_RWops *gfx_rwops_from_file(FILE *file);
-
 SDL_Surface *gfx_get_resource_buffer(gfx_resources resource);
 int gfx_get_resource_width(gfx_resources resource);
 int gfx_get_resource_height(gfx_resources resource);

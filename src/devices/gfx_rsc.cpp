@@ -1,7 +1,6 @@
 // The ten pictures: the table that names them, their loading and colour
 // keys at start-up, the lookups by resource value and the palette load.
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <SDL/SDL_image.h>
@@ -27,56 +26,6 @@ gfx_data_set gfx_data_table[] = {
 static_assert(sizeof gfx_data_table / sizeof gfx_data_table[0] == RSC_UNKNOWN + 1,
               "one row per picture and the terminator");
 
-static FILE *rwops_file(SDL_RWops *context) {
-    return (FILE *)context->hidden.unknown.data1;
-}
-
-static int SDLCALL rwops_seek(SDL_RWops *context, int offset, int whence) {
-    static const int whences[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (whence < RW_SEEK_SET || whence > RW_SEEK_END ||
-        fseeko(rwops_file(context), offset, whences[whence]) != 0) {
-        SDL_SetError("cannot seek in the file");
-        return -1;
-    }
-    off_t at = ftello(rwops_file(context));
-    return at >= 0 && at <= INT_MAX ? (int)at : -1;
-}
-
-static int SDLCALL rwops_read(SDL_RWops *context, void *to, int size, int count) {
-    if (size <= 0 || count <= 0) {
-        return 0;
-    }
-    return (int)fread(to, (size_t)size, (size_t)count, rwops_file(context));
-}
-
-static int SDLCALL rwops_write(SDL_RWops *context, const void *from, int size, int count) {
-    if (size <= 0 || count <= 0) {
-        return 0;
-    }
-    size_t written = fwrite(from, (size_t)size, (size_t)count, rwops_file(context));
-    if (written < (size_t)count) {
-        SDL_SetError("cannot write the file");
-    }
-    return (int)written;
-}
-
-static int SDLCALL rwops_close(SDL_RWops *context) {
-    SDL_FreeRW(context);
-    return 0;
-}
-
-SDL_RWops *gfx_rwops_from_file(FILE *file) {
-    SDL_RWops *context = SDL_AllocRW();
-    if (context != NULL) {
-        context->seek = rwops_seek;
-        context->read = rwops_read;
-        context->write = rwops_write;
-        context->close = rwops_close;
-        context->hidden.unknown.data1 = file;
-    }
-    return context;
-}
-
 // A picture from a file that is checked before SDL_image sees it: a FIFO
 // or device put in place of a picture must stop the start-up with a
 // message, not hang it.
@@ -87,7 +36,7 @@ static SDL_Surface *gfx_load_picture(const char *path) {
         SDL_SetError("%s", not_regular ? "not a regular file" : strerror(errno));
         return NULL;
     }
-    SDL_RWops *source = gfx_rwops_from_file(file);
+    SDL_RWops *source = SDL_RWFromFP(file, 0);
     SDL_Surface *picture = source != NULL ? IMG_Load_RW(source, 1) : NULL;
     fclose(file);
     return picture;

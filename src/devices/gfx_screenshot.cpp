@@ -28,7 +28,9 @@ void gfx_save_screenshot() {
     util_replacement written;
     bool saved = util_replace_open(&written, filename, NULL);
     if (saved) {
-        SDL_RWops *out = gfx_rwops_from_file(written.file);
+        // Not closed with the view: the commit checks the file for a write
+        // that failed and closes it.
+        SDL_RWops *out = SDL_RWFromFP(written.file, 0);
         // SDL judges its own success by its error text: start it empty.
         SDL_ClearError();
         if (out != NULL && SDL_SaveBMP_RW(screen, out, 1) == 0) {

@@ -426,6 +426,55 @@ void SDL_FreeRW(SDL_RWops *area) {
     free(area);
 }
 
+static int SDLCALL stdio_seek(SDL_RWops *context, int offset, int whence) {
+    static const int whences[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (whence < RW_SEEK_SET || whence > RW_SEEK_END ||
+        fseek(context->hidden.stdio.fp, offset, whences[whence]) != 0) {
+        SDL_SetError("Error seeking in datastream");
+        return -1;
+    }
+    return (int)ftell(context->hidden.stdio.fp);
+}
+
+static int SDLCALL stdio_read(SDL_RWops *context, void *to, int size, int count) {
+    if (size <= 0 || count <= 0) {
+        return 0;
+    }
+    return (int)fread(to, (size_t)size, (size_t)count, context->hidden.stdio.fp);
+}
+
+static int SDLCALL stdio_write(SDL_RWops *context, const void *from, int size, int count) {
+    if (size <= 0 || count <= 0) {
+        return 0;
+    }
+    const size_t written = fwrite(from, (size_t)size, (size_t)count, context->hidden.stdio.fp);
+    if (written < (size_t)count) {
+        SDL_SetError("Error writing to datastream");
+    }
+    return (int)written;
+}
+
+static int SDLCALL stdio_close(SDL_RWops *context) {
+    if (context->hidden.stdio.autoclose) {
+        fclose(context->hidden.stdio.fp);
+    }
+    SDL_FreeRW(context);
+    return 0;
+}
+
+SDL_RWops *SDL_RWFromFP(FILE *fp, int autoclose) {
+    SDL_RWops *context = SDL_AllocRW();
+    if (context != NULL) {
+        context->seek = stdio_seek;
+        context->read = stdio_read;
+        context->write = stdio_write;
+        context->close = stdio_close;
+        context->hidden.stdio.autoclose = autoclose;
+        context->hidden.stdio.fp = fp;
+    }
+    return context;
+}
+
 static void put_le(uint8_t *p, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; i++) {
         p[i] = (uint8_t)(value >> (8 * i));

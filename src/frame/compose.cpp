@@ -18,12 +18,12 @@ void gfx_trace(const char *line) {
 void gfx_draw_screen() {
     if (redraw || first_time) {
         const game_handlers handler = get_current_game_handler();
-        if (handler < GHANDLER_NONE || handler >= GHANDLER_COUNT ||
-            !core_screens[handler].composed) {
+        const core_screen *screen = stack_screen(handler);
+        if (screen == NULL || !screen->composed) {
             fatalf(VIDEO_MODULE, "illegal call to gfx_draw_screen: bad game handler %d",
                    (int)handler);
         }
-        void (*const draw)() = core_screens[handler].draw;
+        void (*const draw)() = screen->draw;
         if (draw != NULL) {
             gfx_clear_frame();
             draw();

@@ -22,6 +22,12 @@ extern const char *core_lock_dir;
 
 void core_init();
 void core_reset();
+
+// The screen table, indexed by handler (core_screens.cpp).
+extern const core_screen core_screens[GHANDLER_COUNT];
+// Hands the screen table to the stack and the maze's timer actions to the
+// scheduler: first thing in a run, before the root is pushed.
+void core_hand_down_tables();
 // Asks sdl12-compat for exact pixels and SDL 2's plain framebuffer, where
 // the player set nothing else; before SDL_Init.
 void core_sdl_hints();

@@ -106,13 +106,17 @@ void core_loop_drain(core_loop_state *state) {
     core_loop_hand_on(state);
 }
 
-static void core_loop_dispatch(const core_loop_state *state, const IO_input *IO_event) {
+static void core_loop_dispatch(const core_loop_state *state, IO_input *IO_event) {
     const game_handlers current = get_current_game_handler();
     if (current < GHANDLER_NONE || current >= GHANDLER_COUNT || !state->screens[current].looped) {
         fatalf(CORE_MODULE, "unexpected game handler %d", (int)current);
     }
     const core_event_handler handler = state->screens[current].event;
     if (handler != NULL) {
+        // Every screen's rule for a mouse motion, in one place.
+        if (IO_event != NULL && IO_event->type == SDL_MOUSEMOTION) {
+            IO_mouse_drop_pointer_if_moved();
+        }
         handler(IO_event);
     }
 }
@@ -131,7 +135,6 @@ void core_loop_pass(core_loop_state *state) {
             gfx_draw_screen();
         }
     }
-    IO_end_of_pass();
     framerate_delay(&FPS_sync);
     state->first = false;
 }

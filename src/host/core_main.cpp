@@ -2,6 +2,7 @@
 // the main loop, credits, end.
 #include <cstdlib>
 
+#include "IO_replay.h"
 #include "core.h"
 #include "gfx.h"
 #include "intro.h"
@@ -11,7 +12,11 @@ void core_main(int argc, char **argv) {
     core_open_standard_descriptors();
     // From the first switch on, a fatal stop tears down what is up.
     util_teardown_register(core_reset);
+    core_hand_down_tables();
     commandLine(argc - 1, argv);
+    if (argc <= 1) {
+        IO_replay_take_switches();
+    }
     reset_game_handler_stack();
     push_game_handler(GHANDLER_ROOT);
     if (!app_options.skip_intro) {

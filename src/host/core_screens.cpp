@@ -1,7 +1,7 @@
 // The screen table: for every handler, its entry and exit actions, its
 // event handler and its drawing, in one row. The host is the one layer
-// that sees every screen; the stack, the main loop and the composition
-// below it only read the table.
+// that sees every screen; it hands the table down at start, and the stack,
+// the main loop and the composition below it only read it.
 #include <cstdlib>
 
 #include "core.h"
@@ -47,3 +47,8 @@ static constexpr bool screens_in_handler_order() {
 static_assert(sizeof core_screens / sizeof core_screens[0] == GHANDLER_COUNT &&
                   screens_in_handler_order(),
               "one row per handler, in the order of the enum");
+
+void core_hand_down_tables() {
+    stack_screens_use(core_screens);
+    timers_actions_use(maze_timer_actions, maze_keypad_lit);
+}

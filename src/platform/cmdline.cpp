@@ -20,40 +20,23 @@ static const char *const HELP_TEXT =
     "defaults: --scale 1\n";
 static const char *const VERSION_TEXT = "Vornhelm - BeOS Edition (vrnh) 0.0.0a (200209031857)\n";
 
-// A switch that only sets bits in an option field.
-struct flag_switch {
-    const char *name;
-    int32_t *field;
-    int32_t bits;
+const cmdline_switch cmdline_switches[] = {
+    {"--scale", &video_options.scale, 0, VIDEO_SCALE_MIN, VIDEO_SCALE_MAX,
+     "unauthorized value for scale (%d<=n<=%d)\n", true},
+    {"--fps", &video_options.FPS, 0, VIDEO_FPS_MIN, VIDEO_FPS_MAX,
+     "unauthorized value for fps (%d<=n<=%d)\n", true},
+    {"--fullscreen", &video_options.SDL_flags, (int32_t)SDL_FULLSCREEN, 0, 0, NULL, true},
+    {"--doublebuf", &video_options.SDL_flags, (int32_t)SDL_DOUBLEBUF, 0, 0, NULL, true},
+    {"--skip-intro", &app_options.skip_intro, 1, 0, 0, NULL, true},
+    {"--check-focus", &app_options.freeze_when_no_focus, 1, 0, 0, NULL, true},
+    {"--nosound", &app_options.nosound, 1, 0, 0, NULL, true},
+    {"--smooth-scaling", &video_options.smooth_scaling, 1, 0, 0, NULL, true},
+    {"--modern-keys", &app_options.modern_keys, 1, 0, 0, NULL, true},
+    {"--verbose", &log_options.verbose, 1, 0, 0, NULL, false},
+    {NULL, NULL, 0, 0, 0, NULL, false},
 };
-
-// A switch that takes a decimal value within a range.
-struct value_switch {
-    const char *name;
-    int32_t *field;
-    long min, max;
-    const char *out_of_range; // formatted with min and max
-};
-
-static const flag_switch flag_switches[] = {
-    {"--fullscreen", &video_options.SDL_flags, (int32_t)SDL_FULLSCREEN},
-    {"--doublebuf", &video_options.SDL_flags, (int32_t)SDL_DOUBLEBUF},
-    {"--nosound", &app_options.nosound, 1},
-    {"--skip-intro", &app_options.skip_intro, 1},
-    {"--check-focus", &app_options.freeze_when_no_focus, 1},
-    {"--verbose", &log_options.verbose, 1},
-    {"--smooth-scaling", &video_options.smooth_scaling, 1},
-    {"--modern-keys", &app_options.modern_keys, 1},
-    {NULL, NULL, 0},
-};
-
-static const value_switch value_switches[] = {
-    {"--scale", &video_options.scale, VIDEO_SCALE_MIN, VIDEO_SCALE_MAX,
-     "unauthorized value for scale (%d<=n<=%d)\n"},
-    {"--fps", &video_options.FPS, VIDEO_FPS_MIN, VIDEO_FPS_MAX,
-     "unauthorized value for fps (%d<=n<=%d)\n"},
-    {NULL, NULL, 0, 0, NULL},
-};
+static_assert(sizeof cmdline_switches / sizeof cmdline_switches[0] == CMDLINE_RECORDED_COUNT + 2,
+              "the recorded switches, --verbose and the end");
 
 // Formats a message of ours with one outside text as its argument and
 // appends a line end.
@@ -76,7 +59,7 @@ void missing_argument(const char *arg) {
 // sign accepted, reading stops at the first non-digit, no digits give 0)
 // and checks the range before narrowing, so that a huge value cannot wrap
 // into the range.
-static void apply_value(const value_switch *sw, const char *text) {
+static void apply_value(const cmdline_switch *sw, const char *text) {
     long value = strtol(text, NULL, 10);
     if (value < sw->min || value > sw->max) {
         char tmp[UTIL_TEXT_SIZE];
@@ -104,21 +87,20 @@ void commandLine(int argc, char **argv) {
         }
 
         bool known = false;
-        for (const flag_switch *sw = flag_switches; sw->name != NULL && !known; sw++) {
-            if (strcmp(arg, sw->name) == 0) {
+        for (const cmdline_switch *sw = cmdline_switches; sw->name != NULL && !known; sw++) {
+            if (strcmp(arg, sw->name) != 0) {
+                continue;
+            }
+            known = true;
+            if (sw->bits != 0) {
                 *sw->field |= sw->bits;
-                known = true;
+                continue;
             }
-        }
-        for (const value_switch *sw = value_switches; sw->name != NULL && !known; sw++) {
-            if (strcmp(arg, sw->name) == 0) {
-                if (i == argc || argv[i + 1] == NULL) {
-                    missing_argument(arg);
-                }
-                i++;
-                apply_value(sw, argv[i]);
-                known = true;
+            if (i == argc || argv[i + 1] == NULL) {
+                missing_argument(arg);
             }
+            i++;
+            apply_value(sw, argv[i]);
         }
         if (!known) {
             char tmp[UTIL_TEXT_SIZE];

@@ -40,6 +40,22 @@ constexpr video_options_set VIDEO_OPTIONS_DEFAULTS = {320, 200, 8, VIDEO_SCALE_M
 
 extern video_options_set video_options;
 
+// The switches, in the order a recording writes the ones that change a
+// game: the command line reads them by this table, and a recording writes
+// and checks them by it.
+struct cmdline_switch {
+    const char *name;
+    int32_t *field;
+    int32_t bits;             // a flag: the bits it sets in the field; 0 for a switch with a value
+    long min, max;            // a value's range
+    const char *out_of_range; // formatted with min and max
+    bool recorded;            // changes a game: a recording holds it
+};
+
+// Ends with a row whose name is NULL; the recorded ones come first.
+extern const cmdline_switch cmdline_switches[];
+constexpr int CMDLINE_RECORDED_COUNT = 9;
+
 // Applies the switches argv[1] .. argv[argc] (argc is main's count minus one)
 // after writing the defaults of the option records.
 void commandLine(int argc, char **argv);

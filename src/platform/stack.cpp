@@ -17,6 +17,28 @@ static bool handler_in_range(game_handlers game_handler) {
     return game_handler > GHANDLER_NONE && game_handler < GHANDLER_COUNT;
 }
 
+static const core_screen *screens_in_use = NULL;
+
+void stack_screens_use(const core_screen *screens) {
+    screens_in_use = screens;
+}
+
+const core_screen *stack_screen(game_handlers game_handler) {
+    if (screens_in_use == NULL || game_handler < GHANDLER_NONE || game_handler >= GHANDLER_COUNT) {
+        return NULL;
+    }
+    return &screens_in_use[game_handler];
+}
+
+// The row of a handler being pushed or popped, which is in range.
+static const core_screen &screen_row(game_handlers game_handler) {
+    const core_screen *row = stack_screen(game_handler);
+    if (row == NULL) {
+        fatal(STACK_MODULE, "no screen table handed down");
+    }
+    return *row;
+}
+
 void reset_game_handler_stack() {
     for (game_handlers &slot : game_handler_stack) {
         slot = GHANDLER_NONE;
@@ -34,7 +56,7 @@ void push_game_handler(game_handlers game_handler) {
     if (!handler_in_range(game_handler)) {
         fatalf("core", "pushing unexpected game handler %d", (int)game_handler);
     }
-    const core_screen &actions = core_screens[game_handler];
+    const core_screen &actions = screen_row(game_handler);
     if (actions.entry != NULL) {
         actions.entry();
     }
@@ -55,7 +77,7 @@ void pop_game_handler() {
     if (!handler_in_range(game_handler)) {
         fatalf(STACK_MODULE, "poping unexpected game handler %d", (int)game_handler);
     }
-    const core_screen &actions = core_screens[game_handler];
+    const core_screen &actions = screen_row(game_handler);
     if (actions.exit != NULL) {
         actions.exit();
     }

@@ -3,8 +3,8 @@
 // its exit action, so the stack is also the program's lifecycle.
 //
 // What each handler is, the screen table, is filled in by the host, the
-// one layer that knows every screen; the stack, the main loop and the
-// composition read it.
+// one layer that knows every screen, and handed down at start; the stack,
+// the main loop and the composition read it.
 #ifndef VRNH_STACK_H
 #define VRNH_STACK_H
 
@@ -39,9 +39,10 @@ static_assert(GHANDLER_MAZE == 8 && GHANDLER_PAUSED == 12 && GHANDLER_COUNT == 1
 // ------------------------------------------------------------ the screens
 
 // The screen that reacts to input and timers while a handler is on top.
-// `IO_event` is NULL when nothing came from the player (a timer result or
-// the first pass).
-typedef void (*core_event_handler)(const IO_input *IO_event);
+// `IO_event` is the record of the pass's input, which the screen's key and
+// button tests answer from (a key test that matches takes it); NULL when
+// nothing came from the player (a timer result or the first pass).
+typedef void (*core_event_handler)(IO_input *IO_event);
 
 // Everything one handler is. A NULL action, handler or drawing means
 // nothing to do; `looped` and `composed` say whether the main loop and the
@@ -59,8 +60,15 @@ struct core_screen {
     void (*draw)(); // into the cleared frame, which is then shown
 };
 
-// Indexed by handler, GHANDLER_NONE to GHANDLER_PAUSED.
-extern const core_screen core_screens[GHANDLER_COUNT];
+// The screen table the stack and the composition read, indexed by
+// handler, GHANDLER_NONE to GHANDLER_PAUSED: handed down at start by the
+// host, which knows every screen (as the teardown hooks are), or by a test
+// with a table of its own. Pushing or popping a handler without one stops
+// the program.
+void stack_screens_use(const core_screen *screens);
+// The row of a handler in the table in use; NULL outside the handlers or
+// before a table was handed down.
+const core_screen *stack_screen(game_handlers game_handler);
 
 // -------------------------------------------------------------- the stack
 

@@ -13,6 +13,14 @@ static const char *const TIMERS_MODULE = "core.timers";
 list timers_list = {NULL, 0, NULL};
 bool timers_enabled = false;
 
+static const timer_action_row *timers_actions = NULL;
+static bool (*timers_pending)() = NULL;
+
+void timers_actions_use(const timer_action_row *actions, bool (*pending)()) {
+    timers_actions = actions;
+    timers_pending = pending;
+}
+
 // The list releases the record together with the cell's content, so the
 // record is freed exactly once, here, through list_remove_cell.
 static void timers_remove(p_cell thecell) {
@@ -90,7 +98,7 @@ void timers_compute_data(p_timer_event timer) {
     if ((uint32_t)timer->type >= TIMER_TYPE_COUNT) {
         return;
     }
-    const timer_action fire = timers_actions[timer->type].fire;
+    const timer_action fire = timers_actions != NULL ? timers_actions[timer->type].fire : NULL;
     if (fire != NULL) {
         fire(timer);
     }

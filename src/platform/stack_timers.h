@@ -1,7 +1,7 @@
 // The polled timers: the main loop asks once per pass, and every timer
 // whose period has run out fires once. A timer belongs to the handler on
 // top when it was registered and goes when that handler is popped. What a
-// firing does is the game's: it fills in the table of actions below.
+// firing does is the game's: it hands down the table of actions below.
 #ifndef VRNH_STACK_TIMERS_H
 #define VRNH_STACK_TIMERS_H
 
@@ -43,13 +43,12 @@ struct timer_action_row {
     timer_action fire; // NULL: the firing does nothing
 };
 
-// Indexed by timer type.
-extern const timer_action_row timers_actions[TIMER_TYPE_COUNT];
-
-// Asked at every scheduler call: whether the screen needs its handler once
-// more although no timer fired (a lit keypad that must go dark). NULL:
-// never.
-extern bool (*const timers_pending)();
+// The firings' actions, indexed by timer type, and the test asked at every
+// scheduler call whether the screen needs its handler once more although
+// no timer fired (a lit keypad that must go dark): handed down at start by
+// the host, as the screen table is, or by a test with its own. NULL: a
+// firing does nothing, and nothing is pending.
+void timers_actions_use(const timer_action_row *actions, bool (*pending)());
 
 // ------------------------------------------------------------ the timers
 

@@ -71,23 +71,21 @@ static void inventory_leave() {
     pop_game_handler();
 }
 
-void inventory_event_handler(const IO_input *IO_event) {
+void inventory_event_handler(IO_input *IO_event) {
     if (IO_event == NULL) {
         return;
     }
     switch (IO_event->type) {
     case SDL_KEYDOWN:
-        if (IO_keymod_pressed(SDLK_ESCAPE, KMOD_NONE)) {
+        if (IO_keymod_pressed(IO_event, SDLK_ESCAPE, KMOD_NONE)) {
             inventory_leave();
         }
-        break;
-    case SDL_MOUSEMOTION:
-        IO_mouse_drop_pointer_if_moved();
         break;
     case SDL_MOUSEBUTTONDOWN:
         // The left button does nothing here; the middle one, which opened
         // the inventory, closes it.
-        if (!IO_mouse_clicked(SDL_BUTTON_LMASK) && IO_mouse_clicked(SDL_BUTTON_MMASK)) {
+        if (!IO_mouse_clicked(IO_event, SDL_BUTTON_LMASK) &&
+            IO_mouse_clicked(IO_event, SDL_BUTTON_MMASK)) {
             inventory_leave();
         }
         break;

@@ -16,7 +16,7 @@ void game_reset();
 void game_load(const char *datafile);
 void game_save(const char *datafile);
 
-void inventory_event_handler(const IO_input *IO_event);
+void inventory_event_handler(IO_input *IO_event);
 void inventory_init();
 void inventory_reset();
 

@@ -10,6 +10,7 @@
 
 #include "IO.h"
 #include "gfx.h"
+#include "stack_timers.h"
 #include "world.h"
 
 // ----------------------------------------------------- board piece tables
@@ -122,6 +123,26 @@ extern const gfx_keypad_arrow gfx_keypad_arrows[];
 
 // ------------------------------------------------------------- maze view
 
+// Everything the maze view draws from: the level and the place seen from
+// on it, the boards cut (gfx_maze_boards), and the surface drawn into at
+// logical coordinates.
+struct gfx_maze_scene {
+    const map *level;
+    coordinates from;
+    SDL_Surface *boards[BOARD_DOORS + 1];
+    SDL_Surface *target;
+};
+
+// The boards of a set: the first (set1A, set1B) when `alternate`, the
+// second otherwise; the doors' board is set1C for both.
+void gfx_maze_boards(bool alternate, SDL_Surface *boards[BOARD_DOORS + 1]);
+void gfx_render_maze_scene(const gfx_maze_scene *scene);
+// Whether a door is drawn to a party facing `facing`: its panel faces the
+// party along the line of sight.
+bool gfx_door_faces(const map_door *door, character_facing facing);
+
+// The names the game uses: the party's place on its map, draw_alternate
+// and screen.
 void gfx_render_maze();
 bool draw_door(const map_door *door);
 
@@ -129,6 +150,11 @@ bool draw_door(const map_door *door);
 
 // Its drawing: the trace of the party and its level, the view, the keypad.
 void gfx_scene_display();
+// The keypad from `board` (set1A) into `target`, the arrow `set` lit unless
+// it is `old` too (lit in the frame before).
+void gfx_render_keypad_of(character_motion set, character_motion old, SDL_Surface *board,
+                          SDL_Surface *target);
+// The game's: the keypad pair, set1A and screen.
 void gfx_render_keypad();
 // Frees the buffer the scene's text is written through (when the maze
 // closes).
@@ -143,7 +169,13 @@ extern character_motion keypad_old;
 // Which board set the view draws with; flipped by every move.
 extern bool draw_alternate;
 
-void maze_event_handler(const IO_input *IO_event);
+// What the maze's timers do when they fire, by timer type, and whether the
+// lit keypad needs the handler once more to go dark: the host hands both
+// to the scheduler.
+extern const timer_action_row maze_timer_actions[TIMER_TYPE_COUNT];
+bool maze_keypad_lit();
+
+void maze_event_handler(IO_input *IO_event);
 void maze_init();
 void maze_reset();
 void debug_show_door_structure(const map_door *door);

@@ -41,14 +41,14 @@ static const maze_key maze_keys[] = {
 };
 
 // The motion a key press asks for; CMOTION_STANDING for none.
-static character_motion maze_key_motion() {
+static character_motion maze_key_motion(IO_input *press) {
     const bool modern = app_options.modern_keys != 0;
     for (const maze_key *k = maze_keys; k->motion != CMOTION_STANDING; k++) {
         if (!modern && !k->modern) {
-            if (IO_keymod_pressed(k->key, KMOD_NONE)) {
+            if (IO_keymod_pressed(press, k->key, KMOD_NONE)) {
                 return k->motion;
             }
-        } else if (modern && IO_keymod_pressed_any_locks(k->key, KMOD_NONE)) {
+        } else if (modern && IO_keymod_pressed_any_locks(press, k->key, KMOD_NONE)) {
             return k->motion;
         }
     }
@@ -58,7 +58,7 @@ static character_motion maze_key_motion() {
 // A left click on the button of the door straight ahead starts the door
 // moving, or turns it back. The click box is where the view draws the
 // button.
-static void maze_click_door_button() {
+static void maze_click_door_button(const IO_input *press) {
     map_element tile;
     void *element;
     map_get_tile_relative(0, -1, &tile, &element);
@@ -66,15 +66,12 @@ static void maze_click_door_button() {
         return;
     }
     p_map_door door = (p_map_door)element;
-    if (door->buttons == NULL || door->buttons->head == NULL) {
-        return;
-    }
-    const map_button *button = (const map_button *)door->buttons->head->content;
+    const map_button *button = map_door_button(door);
     if (button == NULL || !button->enabled) {
         return;
     }
     const gfx_piece &spot = gfx_button_piece;
-    if (!IO_mouse_click_in_box(spot.target_x, spot.target_y, spot.w, spot.h)) {
+    if (!IO_mouse_click_in_box(press, spot.target_x, spot.target_y, spot.w, spot.h)) {
         return;
     }
     switch (door->motion) {
@@ -96,7 +93,7 @@ static void maze_click_door_button() {
 // The arrow whose cell of the keypad's grid holds the click. The cells
 // share the piece out, in logical units, the rounding going to the later
 // column and row.
-static character_motion maze_keypad_click() {
+static character_motion maze_keypad_click(const IO_input *press) {
     const gfx_piece &pad = gfx_keypad_piece;
     for (int i = 0; gfx_keypad_arrows[i].motion != CMOTION_STANDING; i++) {
         const int column = i % GFX_KEYPAD_COLUMNS;
@@ -105,7 +102,7 @@ static character_motion maze_keypad_click() {
         const int right = pad.target_x + (column + 1) * pad.w / GFX_KEYPAD_COLUMNS;
         const int top = pad.target_y + row * pad.h / GFX_KEYPAD_ROWS;
         const int bottom = pad.target_y + (row + 1) * pad.h / GFX_KEYPAD_ROWS;
-        if (IO_mouse_click_in_box(left, top, right - left, bottom - top)) {
+        if (IO_mouse_click_in_box(press, left, top, right - left, bottom - top)) {
             return gfx_keypad_arrows[i].motion;
         }
     }
@@ -150,26 +147,23 @@ static bool maze_apply(character_motion motion) {
     }
 }
 
-void maze_event_handler(const IO_input *IO_event) {
+void maze_event_handler(IO_input *IO_event) {
     character_motion motion = CMOTION_STANDING;
     if (IO_event != NULL) {
         switch (IO_event->type) {
         case SDL_KEYDOWN:
-            if (IO_keymod_pressed(SDLK_ESCAPE, KMOD_NONE)) {
+            if (IO_keymod_pressed(IO_event, SDLK_ESCAPE, KMOD_NONE)) {
                 gfx_clear_window();
                 pop_game_handler();
                 return;
             }
-            motion = maze_key_motion();
-            break;
-        case SDL_MOUSEMOTION:
-            IO_mouse_drop_pointer_if_moved();
+            motion = maze_key_motion(IO_event);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (IO_mouse_clicked(SDL_BUTTON_LMASK)) {
-                maze_click_door_button();
-                motion = maze_keypad_click();
-            } else if (IO_mouse_clicked(SDL_BUTTON_MMASK)) {
+            if (IO_mouse_clicked(IO_event, SDL_BUTTON_LMASK)) {
+                maze_click_door_button(IO_event);
+                motion = maze_keypad_click(IO_event);
+            } else if (IO_mouse_clicked(IO_event, SDL_BUTTON_MMASK)) {
                 push_game_handler(GHANDLER_INVENTORY);
             }
             break;
@@ -229,29 +223,26 @@ static void maze_door_timer(p_timer_event timer) {
     redraw = true;
 }
 
-constexpr timer_action_row timers_actions[TIMER_TYPE_COUNT] = {
+constexpr timer_action_row maze_timer_actions[TIMER_TYPE_COUNT] = {
     {TIMER_WALL, NULL},          {TIMER_DOOR, maze_door_timer}, {TIMER_PIT, NULL},
     {TIMER_TELEPORTATION, NULL}, {TIMER_CHARACTER, NULL},       {TIMER_LIGHT, NULL},
 };
 
 static constexpr bool timer_actions_in_type_order() {
     for (int i = 0; i < TIMER_TYPE_COUNT; i++) {
-        if (timers_actions[i].type != (timer_type)i) {
+        if (maze_timer_actions[i].type != (timer_type)i) {
             return false;
         }
     }
     return true;
 }
-static_assert(sizeof timers_actions / sizeof timers_actions[0] == TIMER_TYPE_COUNT &&
+static_assert(sizeof maze_timer_actions / sizeof maze_timer_actions[0] == TIMER_TYPE_COUNT &&
                   timer_actions_in_type_order(),
               "one action per timer type, in the order of the enum");
 
-// The lit keypad needs the handler once more to go dark.
-static bool maze_keypad_lit() {
+bool maze_keypad_lit() {
     return keypad_set != CMOTION_STANDING || keypad_old != CMOTION_STANDING;
 }
-
-bool (*const timers_pending)() = maze_keypad_lit;
 
 // ------------------------------------------------------------- lifecycle
 

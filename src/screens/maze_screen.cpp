@@ -86,11 +86,10 @@ void gfx_release_dump_buffer() {
 // The level as text, one line per row, the party as X. A kind without a
 // sign is logged as it is reached, in the middle of its row (the text
 // before it written first), and shown as "?".
-static void gfx_dump_scene(const map *level) {
+static void gfx_dump_scene(const map *level, const coordinates &party) {
     char header[UTIL_TEXT_SIZE];
     int team_length = snprintf(header, sizeof header, "team: (%d, %d) facing %s, motion %d\n",
-                               (int)team.position.x, (int)team.position.y,
-                               facing(team.position.facing), (int)team.position.motion);
+                               (int)party.x, (int)party.y, facing(party.facing), (int)party.motion);
     team_length = team_length < 0 ? 0 : team_length;
     const int32_t xsize = level != NULL && level->tiles != NULL ? level->xsize : 0;
     const int32_t ysize = level != NULL && level->tiles != NULL ? level->ysize : 0;
@@ -127,12 +126,12 @@ static void gfx_dump_scene(const map *level) {
                 }
                 *to++ = sign;
             }
-            if (y == team.position.y && team.position.x >= from && team.position.x < x) {
-                out.text[out.used + (size_t)(team.position.x - from)] = 'X';
+            if (y == party.y && party.x >= from && party.x < x) {
+                out.text[out.used + (size_t)(party.x - from)] = 'X';
             }
             out.used += (size_t)(x - from);
             if (x < end) {
-                if (x == team.position.x && y == team.position.y) {
+                if (x == party.x && y == party.y) {
                     dump_put(&out, 'X');
                 } else {
                     dump_flush(&out);
@@ -149,7 +148,7 @@ static void gfx_dump_scene(const map *level) {
 }
 
 void gfx_scene_display() {
-    gfx_dump_scene(team.map);
+    gfx_dump_scene(team.map, team.position);
     // The frame was cleared by gfx_draw_screen just before, and nothing
     // has been drawn since: a second clear of the whole window would only
     // cost time on every repaint.
@@ -158,20 +157,24 @@ void gfx_scene_display() {
     gfx_trace("redrawed SCENE\n");
 }
 
-void gfx_render_keypad() {
-    SDL_Surface *board = gfx_get_resource_buffer(RSC_BOARD1A);
+void gfx_render_keypad_of(character_motion set, character_motion old, SDL_Surface *board,
+                          SDL_Surface *target) {
     const gfx_piece &pad = gfx_keypad_piece;
-    gfx_blit(board, pad.x, pad.y, pad.w, pad.h, screen, pad.target_x, pad.target_y);
-    if (keypad_set == keypad_old) {
+    gfx_blit(board, pad.x, pad.y, pad.w, pad.h, target, pad.target_x, pad.target_y);
+    if (set == old) {
         return;
     }
     for (const gfx_keypad_arrow *arrow = gfx_keypad_arrows; arrow->motion != CMOTION_STANDING;
          arrow++) {
-        if (arrow->motion == keypad_set) {
+        if (arrow->motion == set) {
             gfx_blit(board, pad.x + arrow->x_inc, pad.y + gfx_keypad_lit_offset + arrow->y_inc,
-                     arrow->width, GFX_KEYPAD_ARROW_H, screen, pad.target_x + arrow->x_inc,
+                     arrow->width, GFX_KEYPAD_ARROW_H, target, pad.target_x + arrow->x_inc,
                      pad.target_y + arrow->y_inc);
             return;
         }
     }
+}
+
+void gfx_render_keypad() {
+    gfx_render_keypad_of(keypad_set, keypad_old, gfx_get_resource_buffer(RSC_BOARD1A), screen);
 }

@@ -29,31 +29,29 @@ static const menu_key menu_keys[] = {
     {SDLK_UNKNOWN, NULL},
 };
 
-void menu_event_handler(const IO_input *IO_event) {
+void menu_event_handler(IO_input *IO_event) {
     if (IO_event == NULL) {
         return;
     }
     switch (IO_event->type) {
     case SDL_KEYDOWN:
         for (const menu_key *k = menu_keys; k->action != NULL; k++) {
-            if (IO_keymod_pressed(k->key, KMOD_NONE)) {
+            if (IO_keymod_pressed(IO_event, k->key, KMOD_NONE)) {
                 k->action();
                 break;
             }
         }
         break;
-    case SDL_MOUSEMOTION:
-        IO_mouse_drop_pointer_if_moved();
-        break;
     case SDL_MOUSEBUTTONDOWN:
-        if (IO_mouse_clicked(SDL_BUTTON_LMASK)) {
-            if (IO_mouse_click_in_box(MENU_PLAY_BOX_X, MENU_PLAY_BOX_Y, MENU_PLAY_BOX_W,
+        if (IO_mouse_clicked(IO_event, SDL_BUTTON_LMASK)) {
+            if (IO_mouse_click_in_box(IO_event, MENU_PLAY_BOX_X, MENU_PLAY_BOX_Y, MENU_PLAY_BOX_W,
                                       MENU_PLAY_BOX_H)) {
                 menu_enter_the_game();
             }
             // The same press must not be seen again.
             IO_mouse_buttons_release();
-        } else if (IO_mouse_clicked(SDL_BUTTON_RMASK)) {
+            IO_event->taken = 1;
+        } else if (IO_mouse_clicked(IO_event, SDL_BUTTON_RMASK)) {
             IO_mouse_buttons_release();
         }
         break;

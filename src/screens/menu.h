@@ -13,7 +13,7 @@ constexpr int MENU_PLAY_BOX_Y = 44;
 constexpr int MENU_PLAY_BOX_W = 11;
 constexpr int MENU_PLAY_BOX_H = 13;
 
-void menu_event_handler(const IO_input *IO_event);
+void menu_event_handler(IO_input *IO_event);
 // The menu picture.
 void gfx_menu_display();
 void menu_enter_the_game();

@@ -258,15 +258,54 @@ struct map_field {
     const char *name; // of the record's field
 };
 
+// How a square of a kind takes the party, for the game and the level tool
+// alike.
+enum map_passage : int32_t {
+    MAP_PASSES = 0,           // the party walks on
+    MAP_BLOCKS = 1,           // the party stays, as against a wall
+    MAP_BLOCKS_BY_RECORD = 2, // the record says (map_wall_blocks, map_door_blocks)
+    MAP_LEADS = 3,            // stepped on, never stood on: the record says where to
+};
+
 struct map_element_form {
     map_element kind;
     size_t size;             // of the record
     const char *name;        // as in "cannot allocate buffer for map element's '%s'"
     const map_field *fields; // ends with MAP_FIELD_END
+    // The game draws and enters squares of this kind; every other one is
+    // logged at each repaint and each step onto it, and blocks.
+    bool has_rule;
+    // Without its record a square of this kind blocks like a wall, and is
+    // drawn as one; `what` names it then ("undefined door element").
+    bool needs_record;
+    const char *what;
+    map_passage passage;
+    // The turn of the party's facing on arrival when the destination's
+    // facing is CFACING_NEUTRAL: stairs turn it about, a pit keeps it.
+    int neutral_turn;
 };
 
 // Indexed by map_element, MAP_GROUND to MAP_BUTTON.
 extern const map_element_form map_element_forms[MAP_ELEMENT_COUNT];
+
+// The form of a kind; NULL for a value no kind has (a level file may hold
+// any).
+inline const map_element_form *map_form_of(map_element kind) {
+    return (uint32_t)kind < (uint32_t)MAP_ELEMENT_COUNT ? &map_element_forms[kind] : NULL;
+}
+
+// Where stairs or a pit take the party.
+struct map_destination {
+    int32_t level, x, y;
+    character_facing orientation; // CFACING_NEUTRAL: turned by the kind's neutral_turn
+};
+
+// The destination of a square that leads (stairs, a pit) with its record;
+// false for any other square or one without its record.
+bool map_square_destination(map_element kind, const void *record, map_destination *to);
+
+// The button that works a door: its first one; NULL when it has none.
+const map_button *map_door_button(const map_door *door);
 
 // The layouts of the two records that are no element: an item and a
 // character, as the level file holds them (their own item lists are not
@@ -379,6 +418,9 @@ void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element);
 // ahead).
 void map_get_tile_relative(int32_t front_switch, int32_t side_switch, map_element *tile,
                            void **element);
+// The same from any place of any level (NULL: none, all walls).
+void map_get_tile_seen(const map *level, const coordinates &from, int32_t front_switch,
+                       int32_t side_switch, map_element *tile, void **element);
 
 // ---------------------------------------------------- movement and collision
 
@@ -407,5 +449,10 @@ inline bool map_wall_blocks(const map_wall *wall) {
 inline bool map_door_blocks(const map_door *door) {
     return (uint32_t)door->stage <= (uint32_t)DOOR_HALF_CLOSED;
 }
+
+// Whether stepping onto a square stops the party: a kind without a rule,
+// a missing record, a wall, a magical wall or a door as its record says.
+// Stairs and pits do not block: they lead (map_square_destination).
+bool map_square_blocks(map_element kind, const void *record);
 
 #endif

@@ -98,15 +98,19 @@ const map_field map_character_fields[] = {
 };
 
 const map_element_form map_element_forms[MAP_ELEMENT_COUNT] = {
-    {MAP_GROUND, sizeof(map_ground), "ground", ground_fields},
-    {MAP_WALL, sizeof(map_wall), "wall", wall_fields},
-    {MAP_MAGICAL_WALL, sizeof(map_wall), "wall", wall_fields},
-    {MAP_DOOR, sizeof(map_door), "door", door_fields},
-    {MAP_STAIRS, sizeof(map_stairs), "stairs", stairs_fields},
-    {MAP_TRAP, sizeof(map_trap), "trap", trap_fields},
-    {MAP_PIT, sizeof(map_pit), "pit", pit_fields},
-    {MAP_TELEPORTATION, sizeof(map_teleportation), "teleportation", pit_fields},
-    {MAP_BUTTON, sizeof(map_button), "button", button_fields},
+    // kind, record, name, layout, has_rule, needs_record, what, passage, neutral_turn
+    {MAP_GROUND, sizeof(map_ground), "ground", ground_fields, true, false, "ground", MAP_PASSES, 0},
+    {MAP_WALL, sizeof(map_wall), "wall", wall_fields, true, false, "wall", MAP_BLOCKS, 0},
+    {MAP_MAGICAL_WALL, sizeof(map_wall), "wall", wall_fields, true, true, "magical wall",
+     MAP_BLOCKS_BY_RECORD, 0},
+    {MAP_DOOR, sizeof(map_door), "door", door_fields, true, true, "door", MAP_BLOCKS_BY_RECORD, 0},
+    {MAP_STAIRS, sizeof(map_stairs), "stairs", stairs_fields, true, true, "stairs", MAP_LEADS, 2},
+    {MAP_TRAP, sizeof(map_trap), "trap", trap_fields, false, false, "trap", MAP_BLOCKS, 0},
+    {MAP_PIT, sizeof(map_pit), "pit", pit_fields, true, true, "pit", MAP_LEADS, 0},
+    {MAP_TELEPORTATION, sizeof(map_teleportation), "teleportation", pit_fields, false, false,
+     "teleportation", MAP_BLOCKS, 0},
+    {MAP_BUTTON, sizeof(map_button), "button", button_fields, false, false, "button", MAP_BLOCKS,
+     0},
 };
 static_assert(MAP_BUTTON == 8 && MAP_ELEMENT_COUNT == 9,
               "one form per kind, stored in level files");

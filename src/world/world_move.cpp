@@ -73,6 +73,47 @@ static bool move_without_record(const char *what, int32_t new_x, int32_t new_y) 
     return true;
 }
 
+bool map_square_destination(map_element kind, const void *record, map_destination *to) {
+    if (record == NULL) {
+        return false;
+    }
+    if (kind == MAP_STAIRS) {
+        const map_stairs *stairs = (const map_stairs *)record;
+        *to = map_destination{stairs->level, stairs->x, stairs->y, stairs->orientation};
+        return true;
+    }
+    if (kind == MAP_PIT) {
+        const map_pit *pit = (const map_pit *)record;
+        *to = map_destination{pit->level, pit->x, pit->y, pit->orientation};
+        return true;
+    }
+    return false;
+}
+
+const map_button *map_door_button(const map_door *door) {
+    if (door->buttons == NULL || door->buttons->head == NULL) {
+        return NULL;
+    }
+    return (const map_button *)door->buttons->head->content;
+}
+
+bool map_square_blocks(map_element kind, const void *record) {
+    const map_element_form *form = map_form_of(kind);
+    if (form == NULL || !form->has_rule || (form->needs_record && record == NULL)) {
+        return true;
+    }
+    switch (form->passage) {
+    case MAP_PASSES:
+    case MAP_LEADS:
+        return false;
+    case MAP_BLOCKS_BY_RECORD:
+        return kind == MAP_DOOR ? map_door_blocks((const map_door *)record)
+                                : map_wall_blocks((const map_wall *)record);
+    default:
+        return true;
+    }
+}
+
 bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
     if (!map_contains(team.map, new_x, new_y)) {
         return false;
@@ -80,52 +121,25 @@ bool move_character(int32_t new_x, int32_t new_y, character_motion motion) {
     map_element tile;
     void *element;
     map_get_tile(new_x, new_y, &tile, &element);
-    bool collision = false;
-    switch (tile) {
-    case MAP_GROUND:
-        break;
-    case MAP_WALL:
-        collision = true;
-        break;
-    case MAP_MAGICAL_WALL:
-        if (element == NULL) {
-            return move_without_record("magical wall", new_x, new_y);
-        }
-        collision = map_wall_blocks((const map_wall *)element);
-        break;
-    case MAP_DOOR:
-        if (element == NULL) {
-            return move_without_record("door", new_x, new_y);
-        }
-        collision = map_door_blocks((const map_door *)element);
-        break;
-    case MAP_STAIRS: {
-        if (element == NULL) {
-            return move_without_record("stairs", new_x, new_y);
-        }
-        const map_stairs *stairs = (const map_stairs *)element;
-        character_facing arrival = stairs->orientation == CFACING_NEUTRAL
-                                       ? facing_turned(team.position.facing, 2)
-                                       : stairs->orientation;
-        return move_to_level(stairs->level, stairs->x, stairs->y, stairs->orientation, arrival,
-                             "stairs", new_x, new_y);
-    }
-    case MAP_PIT: {
-        if (element == NULL) {
-            return move_without_record("pit", new_x, new_y);
-        }
-        const map_pit *pit = (const map_pit *)element;
-        character_facing arrival =
-            pit->orientation == CFACING_NEUTRAL ? team.position.facing : pit->orientation;
-        return move_to_level(pit->level, pit->x, pit->y, pit->orientation, arrival, "pit", new_x,
-                             new_y);
-    }
-    default:
+    const map_element_form *form = map_form_of(tile);
+    if (form == NULL || !form->has_rule) {
         errorf(MAZE_MODULE, "unrecognized tile %d in map %d at (%d,%d)", (int)tile,
                (int)team.map->level, (int)new_x, (int)new_y);
-        collision = true;
-        break;
+        return true;
     }
+    if (form->needs_record && element == NULL) {
+        return move_without_record(form->what, new_x, new_y);
+    }
+    map_destination to;
+    if (map_square_destination(tile, element, &to)) {
+        character_facing arrival = to.orientation != CFACING_NEUTRAL ? to.orientation
+                                   : form->neutral_turn == 0
+                                       ? team.position.facing
+                                       : facing_turned(team.position.facing, form->neutral_turn);
+        return move_to_level(to.level, to.x, to.y, to.orientation, arrival, form->what, new_x,
+                             new_y);
+    }
+    bool collision = map_square_blocks(tile, element);
     if (!collision) {
         team.position.y = new_y;
         team.position.x = new_x;

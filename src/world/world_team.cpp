@@ -76,38 +76,42 @@ uint32_t team_character_index(p_team_character character_pointer) {
 // Members are not records yet: nothing to release.
 void team_delete_character(p_team_character *) {}
 
-// A square of the party's map; outside it (or with no map) a wall.
-static void tile_at(int64_t x, int64_t y, map_element *tile, void **element) {
-    const map *current = team.map;
-    if (!map_contains(current, x, y)) {
+// A square of a level; outside it (or with no level) a wall.
+static void tile_at(const map *level, int64_t x, int64_t y, map_element *tile, void **element) {
+    if (!map_contains(level, x, y)) {
         *tile = MAP_WALL;
         *element = NULL;
         return;
     }
-    int64_t index = y * current->xsize + x;
-    *tile = current->tiles[index];
-    *element = current->elements != NULL ? current->elements[index] : NULL;
+    int64_t index = y * level->xsize + x;
+    *tile = level->tiles[index];
+    *element = level->elements != NULL ? level->elements[index] : NULL;
 }
 
 void map_get_tile(int32_t x, int32_t y, map_element *tile, void **element) {
-    tile_at(x, y, tile, element);
+    tile_at(team.map, x, y, tile, element);
 }
 
 void map_get_tile_relative(int32_t front_switch, int32_t side_switch, map_element *tile,
                            void **element) {
+    map_get_tile_seen(team.map, team.position, front_switch, side_switch, tile, element);
+}
+
+void map_get_tile_seen(const map *level, const coordinates &from, int32_t front_switch,
+                       int32_t side_switch, map_element *tile, void **element) {
     // Ahead is the step of the party's facing, to the right the next one
     // clockwise; a facing that is no compass facing looks at the party's
     // own square. The party's place comes from level and team files and
     // may lie at the very ends of the 32-bit range: the offset is added in
     // 64 bits, and a square beyond the range lies outside every map.
-    int64_t x = team.position.x;
-    int64_t y = team.position.y;
-    const uint32_t facing = (uint32_t)team.position.facing;
+    int64_t x = from.x;
+    int64_t y = from.y;
+    const uint32_t facing = (uint32_t)from.facing;
     if (facing <= (uint32_t)CFACING_WEST) {
         const compass_step &ahead = compass_steps[facing];
         const compass_step &right = compass_steps[(facing + 1) & 3];
         x += (int64_t)front_switch * right.dx - (int64_t)side_switch * ahead.dx;
         y += (int64_t)front_switch * right.dy - (int64_t)side_switch * ahead.dy;
     }
-    tile_at(x, y, tile, element);
+    tile_at(level, x, y, tile, element);
 }

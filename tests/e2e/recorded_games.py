@@ -427,6 +427,25 @@ def every_end(ctx, folder):
         check_replay(ctx, recording, log_lines, None, prepare, cut)
         print("%s: recorded whole, replayed to its end" % name)
 
+    # A replay started with no switches takes the recorded ones; started
+    # with others it stops, naming both sets on standard error.
+    recorded = ["--scale", "2", "--fps", "50", "--skip-intro", "--nosound"]
+    recording, log_lines, _ = play(ctx, "no_switches", (recorded, lambda game: game.close_window()),
+                                   folder)
+    game = ctx.start([], window=False, variables={"VRNH_REPLAY": recording})
+    status = game.wait_exit(60)
+    check(status == 0, "the replay with no switches ended with status %d:\n%s" % (
+        status, game.output()[-2000:]))
+    check(comparable(game.output()) == log_lines, "the replay with no switches went otherwise")
+    game = ctx.start(["--scale", "3"], window=False, variables={"VRNH_REPLAY": recording})
+    status = game.wait_exit(60)
+    game.err_reader.join(5)
+    said = game.stderr.decode("latin-1")
+    check(status == 255 and "recorded with the switches --scale 2 --fps 50 --skip-intro --nosound, "
+          "this one runs with --scale 3 --fps 20;" in said,
+          "the replay with other switches: status %d, standard error:\n%s" % (status, said))
+    print("no_switches: replayed with the recorded switches; other switches named")
+
     # Watched in a window, a replay keeps to the recorded pace (headless the
     # same game replays in a few hundredths of a second), and closing its
     # window ends it.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "IO_replay.h"
+#include "IO_replay_file.h"
 #include "fuzz_input.h"
 
 struct recording {

@@ -13,5 +13,4 @@ void test_maze_key(SDLKey key) {
     press.key = key;
     IO_input_deliver(&press);
     maze_event_handler(&press);
-    IO_end_of_pass();
 }

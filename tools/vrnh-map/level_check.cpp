@@ -14,58 +14,39 @@ struct place {
 
 } // namespace
 
-// The door's first button, which the party clicks from the square in
-// front of the door; NULL when there is none.
-static const map_button *first_button(const map_door *door) {
-    if (door->buttons == NULL || door->buttons->head == NULL) {
-        return NULL;
-    }
-    return (const map_button *)door->buttons->head->content;
-}
-
+// A door the party opens with its button, which it clicks from the square
+// in front of the door.
 static bool door_opens(const map_door *door) {
-    const map_button *button = first_button(door);
+    const map_button *button = map_door_button(door);
     return button != NULL && button->enabled != 0;
 }
 
+static bool leads(map_element kind) {
+    const map_element_form *form = map_form_of(kind);
+    return form != NULL && form->passage == MAP_LEADS;
+}
+
 bool level_square_enterable(map_element kind, const void *record) {
-    switch (kind) {
-    case MAP_GROUND:
-        return true;
-    case MAP_MAGICAL_WALL:
-        return record != NULL && !map_wall_blocks((const map_wall *)record);
-    case MAP_DOOR:
-        return record != NULL &&
-               (!map_door_blocks((const map_door *)record) || door_opens((const map_door *)record));
-    default:
+    if (leads(kind)) {
         return false;
     }
+    return !map_square_blocks(kind, record) ||
+           (kind == MAP_DOOR && record != NULL && door_opens((const map_door *)record));
 }
 
 // Where stairs or a pit on a square take the party; false when the record
 // is missing or the destination is on no level in play.
 static bool destination_of(map_element kind, const void *record, bool follow_levels, place *to) {
-    int32_t level, x, y;
-    if (record == NULL) {
+    map_destination where;
+    if (!map_square_destination(kind, record, &where) || !follow_levels) {
         return false;
     }
-    if (kind == MAP_STAIRS) {
-        const map_stairs *stairs = (const map_stairs *)record;
-        level = stairs->level, x = stairs->x, y = stairs->y;
-    } else if (kind == MAP_PIT) {
-        const map_pit *pit = (const map_pit *)record;
-        level = pit->level, x = pit->x, y = pit->y;
-    } else {
+    const map *destination =
+        where.level >= 0 && where.level < MAPS_COUNT ? maps_table[where.level] : NULL;
+    if (!map_contains(destination, where.x, where.y)) {
         return false;
     }
-    if (!follow_levels) {
-        return false;
-    }
-    const map *destination = level >= 0 && level < MAPS_COUNT ? maps_table[level] : NULL;
-    if (!map_contains(destination, x, y)) {
-        return false;
-    }
-    *to = place{level, y * destination->xsize + x};
+    *to = place{where.level, where.y * destination->xsize + where.x};
     return true;
 }
 
@@ -97,7 +78,7 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
             place to;
             if (level_square_enterable(kind, record)) {
                 to = place{here.slot, index};
-            } else if (kind == MAP_STAIRS || kind == MAP_PIT) {
+            } else if (leads(kind)) {
                 // Stepped on, never stood on: the party lands elsewhere.
                 reached[(size_t)index] = 1;
                 if (!destination_of(kind, record, follow_levels, &to)) {
@@ -115,8 +96,7 @@ void level_reach_compute(level_reach *reach, int32_t start_slot, bool follow_lev
 }
 
 bool level_square_open(map_element kind, const void *record) {
-    return level_square_enterable(kind, record) ||
-           ((kind == MAP_STAIRS || kind == MAP_PIT) && record != NULL);
+    return level_square_enterable(kind, record) || (leads(kind) && record != NULL);
 }
 
 static void note(FILE *out, int32_t slot, const char *file, int32_t x, int32_t y,
@@ -140,7 +120,7 @@ static void check_doors(FILE *out, int32_t slot, const char *file, const level_r
             beside = beside || (map_contains(level, to_x, to_y) &&
                                 reach.reached[slot][(size_t)(to_y * level->xsize + to_x)] != 0);
         }
-        const map_button *button = first_button(door);
+        const map_button *button = map_door_button(door);
         if (button == NULL) {
             note(out, slot, file, x, y, "the door is shut and has no button: it never opens");
         } else if (button->enabled == 0) {

@@ -33,24 +33,13 @@ static void problem(level_checker *state, int slot, int32_t x, int32_t y, const 
     state->problems++;
 }
 
-static bool blocks(map_element tile) {
-    return tile == MAP_WALL || tile == MAP_MAGICAL_WALL;
-}
-
-// The kinds the maze view can draw and the moves can enter; every other
-// square is logged on each repaint and at each step onto it.
-static bool has_rule(map_element tile) {
-    switch (tile) {
-    case MAP_GROUND:
-    case MAP_WALL:
-    case MAP_MAGICAL_WALL:
-    case MAP_DOOR:
-    case MAP_STAIRS:
-    case MAP_PIT:
-        return true;
-    default:
-        return false;
-    }
+// A wall the party would stand inside: a wall, or a magical wall that
+// blocks by the game's rule (a passable one lets the party walk off).
+static bool inside_wall(const map *level, int32_t x, int32_t y) {
+    const int32_t index = y * level->xsize + x;
+    const map_element tile = level->tiles[index];
+    return (tile == MAP_WALL || tile == MAP_MAGICAL_WALL) &&
+           map_square_blocks(tile, level->elements[index]);
 }
 
 // A square of a kind the game has no rule for, named as the grid shows
@@ -61,7 +50,7 @@ static void no_rule(level_checker *state, int slot, int32_t x, int32_t y, map_el
     const level_sign *row = level_sign_row(sign);
     std::string played;
     for (const level_sign *known = level_signs; known->sign != 0; known++) {
-        if (has_rule(known->kind)) {
+        if (map_element_forms[known->kind].has_rule) {
             played += ' ';
             played += known->sign;
         }
@@ -108,7 +97,7 @@ static void check_destination(level_checker *state, int slot, int32_t x, int32_t
                  what, (int)to_x, (int)to_y, (int)level, (int)destination->xsize - 1,
                  (int)destination->ysize - 1);
         problem(state, slot, x, y, text);
-    } else if (blocks(destination->tiles[to_y * destination->xsize + to_x])) {
+    } else if (inside_wall(destination, to_x, to_y)) {
         snprintf(text, sizeof text,
                  "the destination of the %s, (%d, %d), lies inside a wall of level %d; expected a "
                  "square the party can stand on",
@@ -128,36 +117,25 @@ static void check_destination(level_checker *state, int slot, int32_t x, int32_t
 void level_check_level(level_checker *state, int slot) {
     const map *level = maps_table[slot];
     const bool whole = state->focus < 0 || slot == state->focus;
-    static const char *const missing[MAP_ELEMENT_COUNT] = {NULL,
-                                                           NULL,
-                                                           "magical wall without its record",
-                                                           "door without its record",
-                                                           "stairs without its record",
-                                                           NULL,
-                                                           "pit without its record",
-                                                           NULL,
-                                                           NULL};
     for (int32_t y = 0; y < level->ysize; y++) {
         for (int32_t x = 0; x < level->xsize; x++) {
             int32_t index = y * level->xsize + x;
             map_element tile = level->tiles[index];
             const void *element = level->elements[index];
-            if (!has_rule(tile)) {
+            const map_element_form *form = map_form_of(tile);
+            map_destination to;
+            if (form == NULL || !form->has_rule) {
                 if (whole) {
                     no_rule(state, slot, x, y, tile, element);
                 }
-            } else if (missing[tile] != NULL && element == NULL) {
+            } else if (form->needs_record && element == NULL) {
                 if (whole) {
-                    problem(state, slot, x, y, missing[tile]);
+                    problem(state, slot, x, y,
+                            (std::string(form->what) + " without its record").c_str());
                 }
-            } else if (tile == MAP_STAIRS) {
-                const map_stairs *stairs = (const map_stairs *)element;
-                check_destination(state, slot, x, y, "stairs", stairs->level, stairs->x, stairs->y,
-                                  stairs->orientation);
-            } else if (tile == MAP_PIT) {
-                const map_pit *pit = (const map_pit *)element;
-                check_destination(state, slot, x, y, "pit", pit->level, pit->x, pit->y,
-                                  pit->orientation);
+            } else if (map_square_destination(tile, element, &to)) {
+                check_destination(state, slot, x, y, form->what, to.level, to.x, to.y,
+                                  to.orientation);
             }
         }
     }
@@ -166,7 +144,7 @@ void level_check_level(level_checker *state, int slot) {
     // 0's start is played: a game begins there, and the party comes to
     // level 1 by stairs and pits alone.
     int32_t x = level->initial_x, y = level->initial_y;
-    if (whole && blocks(level->tiles[y * level->xsize + x])) {
+    if (whole && inside_wall(level, x, y)) {
         if (slot == 0) {
             fprintf(state->out,
                     "%s: the start square lies inside a wall; expected a square the party can "

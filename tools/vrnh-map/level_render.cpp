@@ -68,27 +68,23 @@ struct plan_layout {
 };
 
 static uint8_t plan_fill(map_element kind, const void *record) {
+    const map_element_form *form = map_form_of(kind);
+    if (form != NULL && form->needs_record && record == NULL) {
+        return PLAN_MISSING;
+    }
     switch (kind) {
     case MAP_GROUND:
         return PLAN_FLOOR;
     case MAP_WALL:
         return PLAN_WALL;
     case MAP_MAGICAL_WALL:
-        if (record == NULL) {
-            return PLAN_MISSING;
-        }
-        return ((const map_wall *)record)->enabled != 0 ? PLAN_MAGIC_BLOCKS : PLAN_MAGIC_PASSES;
+        return map_square_blocks(kind, record) ? PLAN_MAGIC_BLOCKS : PLAN_MAGIC_PASSES;
     case MAP_DOOR:
-        if (record == NULL) {
-            return PLAN_MISSING;
-        }
-        return (uint32_t)((const map_door *)record)->stage > (uint32_t)DOOR_HALF_CLOSED
-                   ? PLAN_DOOR_OPEN
-                   : PLAN_DOOR;
+        return map_square_blocks(kind, record) ? PLAN_DOOR : PLAN_DOOR_OPEN;
     case MAP_STAIRS:
-        return record != NULL ? PLAN_STAIRS : PLAN_MISSING;
+        return PLAN_STAIRS;
     case MAP_PIT:
-        return record != NULL ? PLAN_PIT : PLAN_MISSING;
+        return PLAN_PIT;
     case MAP_TRAP:
         return PLAN_TRAP;
     case MAP_TELEPORTATION:
@@ -155,9 +151,7 @@ static void draw_square(image &img, const plan_layout &layout, const map *level,
     if (kind == MAP_DOOR && record != NULL) {
         const map_door *door = (const map_door *)record;
         draw_door_bar(img, px, py, cell, door);
-        const map_button *button = door->buttons != NULL && door->buttons->head != NULL
-                                       ? (const map_button *)door->buttons->head->content
-                                       : NULL;
+        const map_button *button = map_door_button(door);
         if (button != NULL && button->enabled != 0) {
             int dot = cell >= 8 ? 3 : 1;
             image_fill(img, px + cell - dot - 1, py + 1, dot, dot, PLAN_BUTTON);
@@ -181,28 +175,22 @@ static void draw_square(image &img, const plan_layout &layout, const map *level,
 
 // The destination of stairs or a pit as text; false for other squares.
 static bool destination_text(map_element kind, const void *record, char *text, size_t size) {
-    const char *what;
-    int32_t level, x, y;
-    character_facing facing;
-    if (kind == MAP_STAIRS && record != NULL) {
-        const map_stairs *stairs = (const map_stairs *)record;
-        what = "STAIRS", level = stairs->level, x = stairs->x, y = stairs->y;
-        facing = stairs->orientation;
-    } else if (kind == MAP_PIT && record != NULL) {
-        const map_pit *pit = (const map_pit *)record;
-        what = "PIT", level = pit->level, x = pit->x, y = pit->y, facing = pit->orientation;
-    } else {
+    map_destination to;
+    if (!map_square_destination(kind, record, &to)) {
         return false;
     }
-    const char *arrival = facing == CFACING_NEUTRAL
-                              ? (kind == MAP_STAIRS ? "TURNED ABOUT" : "FACING KEPT")
-                              : level_value_name("facing", facing);
+    const char *what = kind == MAP_STAIRS ? "STAIRS" : "PIT";
+    const char *arrival =
+        to.orientation == CFACING_NEUTRAL
+            ? (map_element_forms[kind].neutral_turn != 0 ? "TURNED ABOUT" : "FACING KEPT")
+            : level_value_name("facing", to.orientation);
     char number[16];
     if (arrival == NULL) {
-        snprintf(number, sizeof number, "FACING %d", (int)facing);
+        snprintf(number, sizeof number, "FACING %d", (int)to.orientation);
         arrival = number;
     }
-    snprintf(text, size, "%s TO LEVEL %d (%d,%d) %s", what, (int)level, (int)x, (int)y, arrival);
+    snprintf(text, size, "%s TO LEVEL %d (%d,%d) %s", what, (int)to.level, (int)to.x, (int)to.y,
+             arrival);
     return true;
 }
 
@@ -416,13 +404,13 @@ bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing faci
     video_options.scale = scale;
     gfx_init();
     gfx_load_palette(RSC_BOARD1A);
-    team.map = level;
-    team.position = coordinates{x, y, level->level, facing, CMOTION_STANDING};
-    draw_alternate = set == 1;
-    keypad_set = keypad_old = CMOTION_STANDING;
+    gfx_maze_scene scene = {
+        level, coordinates{x, y, level->level, facing, CMOTION_STANDING}, {}, screen};
+    gfx_maze_boards(set == 1, scene.boards);
     gfx_clear_frame();
-    gfx_render_maze();
-    gfx_render_keypad();
+    gfx_render_maze_scene(&scene);
+    gfx_render_keypad_of(CMOTION_STANDING, CMOTION_STANDING, gfx_get_resource_buffer(RSC_BOARD1A),
+                         screen);
     // Enlarged, when asked, as the game presents it to its window.
     if (scale > 1) {
         gfx_flush();
@@ -440,7 +428,6 @@ bool level_render_view(int32_t slot, int32_t x, int32_t y, character_facing faci
     for (int i = 0; colours != NULL && i < colours->ncolors && i < 256; i++) {
         palette[i] = rgb{colours->colors[i].r, colours->colors[i].g, colours->colors[i].b};
     }
-    team.map = NULL;
     gfx_reset();
     SDL_Quit();
     return png_write(output, frame, palette);

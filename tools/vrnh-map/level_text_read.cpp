@@ -296,8 +296,9 @@ static void check_squares(text_reader *r) {
                 text_add_error(r, line, column,
                                std::string("'") + LEVEL_OTHER_SIGN +
                                    "' has no tile line; expected " + text_square(x, y) + " tile N");
-            } else if (row != NULL && row->record_required && level->elements[index] == NULL &&
-                       !r->said_none[index] && r->square_lines[index] == 0) {
+            } else if (row != NULL && map_element_forms[row->kind].needs_record &&
+                       level->elements[index] == NULL && !r->said_none[index] &&
+                       r->square_lines[index] == 0) {
                 text_add_error(r, line, column,
                                std::string("'") + sign + "' is a " +
                                    (row->kind == MAP_MAGICAL_WALL

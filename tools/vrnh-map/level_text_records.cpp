@@ -209,7 +209,7 @@ static void square_line(text_reader *r) {
             }
         }
     } else if (text_word_is(what, "none")) {
-        if (row == NULL || !row->record_required) {
+        if (row == NULL || !map_element_forms[row->kind].needs_record) {
             text_error_at(r, what.at,
                           std::string("'") + sign +
                               "' needs no none line: without a line its square has no record");

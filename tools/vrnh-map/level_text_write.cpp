@@ -10,20 +10,20 @@
 // ------------------------------------------------------------ the signs
 
 const level_sign level_signs[] = {
-    {'.', MAP_GROUND, SIGN_ANY, false, "floor"},
-    {'#', MAP_WALL, SIGN_ANY, false, "wall"},
-    {'M', MAP_MAGICAL_WALL, SIGN_ANY, true, "magical wall"},
-    {'B', MAP_MAGICAL_WALL, SIGN_BLOCKS_UNSEEN, true, "magical wall that blocks unseen"},
-    {'F', MAP_MAGICAL_WALL, SIGN_SEEN_PASSABLE, true, "magical wall that lets the party through"},
-    {'-', MAP_DOOR, SIGN_AXIS_NS, true, "door seen facing north or south"},
-    {'|', MAP_DOOR, SIGN_AXIS_EW, true, "door seen facing east or west"},
-    {'D', MAP_DOOR, SIGN_ANY, true, "door"},
-    {'S', MAP_STAIRS, SIGN_ANY, true, "stairs"},
-    {'T', MAP_TRAP, SIGN_ANY, false, "trap"},
-    {'P', MAP_PIT, SIGN_ANY, true, "pit"},
-    {'*', MAP_TELEPORTATION, SIGN_ANY, false, "teleporter"},
-    {'o', MAP_BUTTON, SIGN_ANY, false, "button"},
-    {0, MAP_GROUND, SIGN_ANY, false, NULL},
+    {'.', MAP_GROUND, SIGN_ANY, "floor"},
+    {'#', MAP_WALL, SIGN_ANY, "wall"},
+    {'M', MAP_MAGICAL_WALL, SIGN_ANY, "magical wall"},
+    {'B', MAP_MAGICAL_WALL, SIGN_BLOCKS_UNSEEN, "magical wall that blocks unseen"},
+    {'F', MAP_MAGICAL_WALL, SIGN_SEEN_PASSABLE, "magical wall that lets the party through"},
+    {'-', MAP_DOOR, SIGN_AXIS_NS, "door seen facing north or south"},
+    {'|', MAP_DOOR, SIGN_AXIS_EW, "door seen facing east or west"},
+    {'D', MAP_DOOR, SIGN_ANY, "door"},
+    {'S', MAP_STAIRS, SIGN_ANY, "stairs"},
+    {'T', MAP_TRAP, SIGN_ANY, "trap"},
+    {'P', MAP_PIT, SIGN_ANY, "pit"},
+    {'*', MAP_TELEPORTATION, SIGN_ANY, "teleporter"},
+    {'o', MAP_BUTTON, SIGN_ANY, "button"},
+    {0, MAP_GROUND, SIGN_ANY, NULL},
 };
 static_assert(MAP_ELEMENT_COUNT == 9, "every kind has a sign");
 
@@ -299,7 +299,7 @@ bool level_text_write(FILE *out, const map *level) {
         map_element kind = level->tiles[index];
         const void *record = level->elements[index];
         const level_sign *row_of_sign = level_sign_row(level_sign_of(kind, record));
-        bool needs = row_of_sign != NULL && row_of_sign->record_required;
+        bool needs = row_of_sign != NULL && map_element_forms[row_of_sign->kind].needs_record;
         bool other = (uint32_t)kind >= MAP_ELEMENT_COUNT;
         if (record == NULL && !needs && !other) {
             continue;

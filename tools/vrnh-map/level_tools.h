@@ -30,8 +30,7 @@ struct level_sign {
     char sign;
     map_element kind;
     level_sign_rule rule;
-    bool record_required; // the movement rules stop the game without one
-    const char *meaning;  // for messages and the legend
+    const char *meaning; // for messages and the legend
 };
 
 // Ends with a row whose sign is 0. The sign of a kind outside the table's

@@ -216,13 +216,9 @@ bool regular_file(const char *path) {
 
 static bool leads_to(const map *level, int32_t slot) {
     for (int32_t index = 0; index < level->xsize * level->ysize; index++) {
-        const void *element = level->elements[index];
-        if (element != NULL && level->tiles[index] == MAP_STAIRS &&
-            ((const map_stairs *)element)->level == slot) {
-            return true;
-        }
-        if (element != NULL && level->tiles[index] == MAP_PIT &&
-            ((const map_pit *)element)->level == slot) {
+        map_destination to;
+        if (map_square_destination(level->tiles[index], level->elements[index], &to) &&
+            to.level == slot) {
             return true;
         }
     }

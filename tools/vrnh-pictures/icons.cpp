@@ -11,14 +11,14 @@
 constexpr double ICON_HALF = 43.5;
 constexpr int SAMPLES = 8; // per pixel and axis
 
-struct sample {
+struct icon_sample {
     bool opaque;
     double r, g, b;
 };
 
 // The logo's mark with the colours of its ramps unquantized; inside the
 // ring, where the logo shows its black background, a dark disc.
-static sample icon_point(double x, double y, double pixel) {
+static icon_sample icon_point(double x, double y, double pixel) {
     mark_point mark = logo_mark(x, y, pixel);
     if (!mark.inside) {
         return {false, 0, 0, 0};
@@ -41,7 +41,7 @@ std::vector<uint8_t> icon_draw(int size) {
                 for (int sx = 0; sx < SAMPLES; sx++) {
                     double x = -ICON_HALF + (px + (sx + 0.5) / SAMPLES) * pixel;
                     double y = -ICON_HALF + (py + (sy + 0.5) / SAMPLES) * pixel;
-                    sample s = icon_point(x, y, pixel);
+                    icon_sample s = icon_point(x, y, pixel);
                     if (s.opaque) {
                         r += s.r;
                         g += s.g;

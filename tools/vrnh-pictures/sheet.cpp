@@ -226,11 +226,11 @@ struct composed {
     image shows_background; // 1 where no piece covers the background
 };
 
-static image screen_view() {
+static image screen_view(const SDL_Surface *frame) {
     image view = image_new(GFX_VIEW_W, GFX_VIEW_H, COL_BLACK);
     for (int y = 0; y < GFX_VIEW_H; y++) {
         memcpy(&view.pixels[(size_t)y * GFX_VIEW_W],
-               (uint8_t *)screen->pixels + (GFX_VIEW_Y + y) * screen->pitch + GFX_VIEW_X,
+               (const uint8_t *)frame->pixels + (GFX_VIEW_Y + y) * frame->pitch + GFX_VIEW_X,
                GFX_VIEW_W);
     }
     return view;
@@ -240,63 +240,54 @@ static image screen_view() {
 // what of it is left in a view is where the background shows.
 static SDL_Surface *key_background;
 
-// The maze view as gfx_render_maze draws it into the 8-bit screen, and
+// The maze view as gfx_render_maze_scene draws it into an 8-bit frame, and
 // where in it the background shows.
-static void render_view(composed &out) {
-    SDL_FillRect(screen, NULL, COL_BLACK);
-    gfx_render_maze();
-    out.view = screen_view();
-    SDL_Surface *backgrounds[2] = {gfx_data_table[RSC_BOARD1A].buffer,
-                                   gfx_data_table[RSC_BOARD2A].buffer};
-    gfx_data_table[RSC_BOARD1A].buffer = gfx_data_table[RSC_BOARD2A].buffer = key_background;
-    SDL_FillRect(screen, NULL, COL_BLACK);
-    gfx_render_maze();
-    out.shows_background = screen_view();
-    gfx_data_table[RSC_BOARD1A].buffer = backgrounds[0];
-    gfx_data_table[RSC_BOARD2A].buffer = backgrounds[1];
+static void render_view(composed &out, const map *level, coordinates from, bool alternate,
+                        SDL_Surface *frame) {
+    gfx_maze_scene scene = {level, from, {}, frame};
+    gfx_maze_boards(alternate, scene.boards);
+    out.alternate = alternate;
+    SDL_FillRect(frame, NULL, COL_BLACK);
+    gfx_render_maze_scene(&scene);
+    out.view = screen_view(frame);
+    scene.boards[BOARD_BACKGROUND] = key_background;
+    SDL_FillRect(frame, NULL, COL_BLACK);
+    gfx_render_maze_scene(&scene);
+    out.shows_background = screen_view(frame);
     for (uint8_t &pixel : out.shows_background.pixels) {
         pixel = pixel == COL_KEY;
     }
 }
 
-static void compose_all(composed views[VIEWS]) {
+static void compose_all(composed views[VIEWS], SDL_Surface *frame) {
     static sample_level level;
     int n = 0;
     for (const sample &s : samples) {
         sample_build(level, s);
-        maps_table[0] = &level.level;
-        team.map = maps_table[0];
-        team.position = {1, 4, 0, CFACING_NORTH, CMOTION_STANDING};
-        draw_alternate = s.alternate;
         snprintf(views[n].name, sizeof(views[n].name), "%s", s.name);
-        views[n].alternate = draw_alternate;
-        render_view(views[n++]);
+        render_view(views[n++], &level.level, {1, 4, 0, CFACING_NORTH, CMOTION_STANDING},
+                    s.alternate, frame);
     }
     map_load_default_maps();
-    team.map = maps_table[0];
-    team.position = walk_start;
-    draw_alternate = true;
+    coordinates from = walk_start;
+    bool alternate = true;
     for (int step = 0; step < WALK_STEPS; step++) {
-        snprintf(views[n].name, sizeof(views[n].name), "WALK %d,%d SET %d", team.position.x,
-                 team.position.y, draw_alternate ? 1 : 2);
-        views[n].alternate = draw_alternate;
-        render_view(views[n++]);
-        team.position.y--;
-        draw_alternate = !draw_alternate;
+        snprintf(views[n].name, sizeof(views[n].name), "WALK %d,%d SET %d", from.x, from.y,
+                 alternate ? 1 : 2);
+        render_view(views[n++], maps_table[0], from, alternate, frame);
+        from.y--;
+        alternate = !alternate;
     }
     for (const level_view &place : places) {
         for (int set = 1; set <= 2; set++) {
-            team.position = place.place;
-            draw_alternate = set == 1;
             snprintf(views[n].name, sizeof(views[n].name), "%s SET %d", place.name, set);
-            views[n].alternate = draw_alternate;
-            render_view(views[n++]);
+            render_view(views[n++], maps_table[0], place.place, set == 1, frame);
         }
     }
     map_release_default_maps();
 }
 
-// The views, each drawn by gfx_render_maze into an 8-bit screen.
+// The views, each drawn by gfx_render_maze_scene into an 8-bit frame.
 static bool compose_views(const image boards[5], const rgb palette[256], composed views[VIEWS]) {
     SDL_Surface *surfaces[5] = {};
     bool ok = true;
@@ -305,28 +296,23 @@ static bool compose_views(const image boards[5], const rgb palette[256], compose
         ok = ok && surfaces[r] != NULL;
         gfx_data_table[r].buffer = surfaces[r];
     }
-    SDL_Surface *saved_screen = screen;
-    screen = ok ? surface_of(image_new(video_options.width, video_options.height, COL_BLACK),
-                             palette, false)
-                : NULL;
-    ok = ok && screen != NULL;
+    SDL_Surface *frame =
+        ok ? surface_of(image_new(video_options.width, video_options.height, COL_BLACK), palette,
+                        false)
+           : NULL;
+    ok = ok && frame != NULL;
     key_background =
         ok ? surface_of(image_new(PICTURE_W, PICTURE_H, COL_KEY), palette, false) : NULL;
     ok = ok && key_background != NULL;
     p_map saved_maps[2] = {maps_table[0], maps_table[1]};
-    team_set saved_team = team;
-    bool saved_alternate = draw_alternate;
     if (ok) {
-        compose_all(views);
+        compose_all(views, frame);
     }
-    draw_alternate = saved_alternate;
-    team = saved_team;
     maps_table[0] = saved_maps[0];
     maps_table[1] = saved_maps[1];
-    if (screen != NULL) {
-        SDL_FreeSurface(screen);
+    if (frame != NULL) {
+        SDL_FreeSurface(frame);
     }
-    screen = saved_screen;
     if (key_background != NULL) {
         SDL_FreeSurface(key_background);
         key_background = NULL;

@@ -143,6 +143,10 @@ struct SDL_RWops {
     Uint32 type;
     union {
         struct {
+            int autoclose;
+            FILE *fp;
+        } stdio;
+        struct {
             void *data1;
         } unknown;
     } hidden;
@@ -152,6 +156,7 @@ struct SDL_RWops {
 #define RW_SEEK_CUR 1
 #define RW_SEEK_END 2
 
+SDL_RWops *SDL_RWFromFP(FILE *fp, int autoclose);
 SDL_RWops *SDL_AllocRW(void);
 void SDL_FreeRW(SDL_RWops *area);
 int SDL_SaveBMP_RW(SDL_Surface *surface, SDL_RWops *dst, int freedst);
