@@ -89,7 +89,7 @@ uninstall: $(BUILD)/CMakeCache.txt
 # CTest runs of build/ one after the other (they share the folder), the
 # Debian 13 run, and the other compilers' builds. Where the time goes:
 # tests/README.md.
-TEST_LANES ?= "main-tests sdl12-compat-tests" "debian-tests" "asan-tests oldest-gcc test-fuzz web-tests"
+TEST_LANES ?= "main-tests sdl12-compat-tests web-tests" "debian-tests" "asan-tests oldest-gcc test-fuzz"
 test: build
 	@sh scripts/test-lanes $(BUILD)/test-logs $(TEST_LANES)
 
