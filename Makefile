@@ -16,12 +16,16 @@ SDL12_COMPAT_DIR ?= $(BUILD)/sdl12-compat
 FUZZ_SECONDS      ?= 300
 TEST_FUZZ_SECONDS ?= 25
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests CTest runs at once: most of them wait on a game or an X server
+# (each in a /tmp of its own, cmake/own_tmp.cmake), so three a core.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
 # Warnings fail the build in CI.
 WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
-.PHONY: all setup setup-play build run install uninstall test unit-tests asan-tests \
-        sdl12-compat-tests oldest-gcc debian-tests bench assets golden replays fuzz format clean
+.PHONY: all setup setup-play build run install uninstall test main-tests asan-tests \
+        sdl12-compat-tests oldest-gcc debian-tests test-fuzz bench assets golden replays fuzz \
+        format clean web web-serve web-tests
 
 all: build
 
@@ -80,13 +84,21 @@ uninstall: $(BUILD)/CMakeCache.txt
 	DESTDIR="$(DESTDIR)" cmake -DBUILD=$(BUILD) $(if $(install_prefix),-DPREFIX="$(install_prefix)") \
 	    -P cmake/uninstall.cmake
 
+# `make test`: the build, then every stage in lanes side by side
+# (scripts/test-lanes), each stage's output in $(BUILD)/test-logs/: the
+# CTest runs of build/ one after the other (they share the folder), the
+# Debian 13 run, and the other compilers' builds. Where the time goes:
+# tests/README.md.
+TEST_LANES ?= "main-tests sdl12-compat-tests web-tests" "debian-tests" "asan-tests oldest-gcc test-fuzz"
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory sdl12-compat-tests
-	$(MAKE) --no-print-directory asan-tests
-	$(MAKE) --no-print-directory oldest-gcc
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
-	$(MAKE) --no-print-directory debian-tests
+	@sh scripts/test-lanes $(BUILD)/test-logs $(TEST_LANES)
+
+# The whole CTest suite of build/.
+main-tests: build
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+
+test-fuzz:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 # The unit, end-to-end and memcheck tests once more, with sdl12-compat
 # first on the library path (the same binaries: the library is loaded at
@@ -97,7 +109,7 @@ sdl12-compat-tests: build
 	@LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB) ldd $(BUILD)/vrnh | grep -q '$(SDL12_COMPAT_LIB)/libSDL-1.2.so.0' || \
 	    { echo "the game does not load $(SDL12_COMPAT_LIB)/libSDL-1.2.so.0" >&2; exit 1; }
 	cd $(BUILD) && LD_LIBRARY_PATH=$(SDL12_COMPAT_LIB)$${LD_LIBRARY_PATH:+:$$LD_LIBRARY_PATH} \
-	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(JOBS) -L '^(unit|e2e|valgrind)$$'
+	    VRNH_EXPECT_SDL=sdl12-compat ctest --output-on-failure -j $(TEST_JOBS) -L '^(unit|e2e|valgrind)$$'
 
 # The game, the level tool and the unit tests built with the oldest
 # supported GCC, which the set-up installs where the system has a package
@@ -113,7 +125,7 @@ else
 	    export CXX=$(OLDEST_GCC) CC=$(subst g++,gcc,$(OLDEST_GCC)); \
 	    $(call configure,oldest-gcc,$(OLDEST_GCC_BUILD)); \
 	    cmake --build $(OLDEST_GCC_BUILD) -j $(JOBS) --target vrnh vrnh_unit_tests vrnh-map; \
-	    cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'; \
+	    cd $(OLDEST_GCC_BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -L '^unit$$'; \
 	fi
 endif
 
@@ -130,7 +142,8 @@ DEBIAN_EXCLUDE ?=
 debian-tests:
 	@VRNH_DEBIAN_SUITE=$(DEBIAN_SUITE) VRNH_DEBIAN_CACHE=$(DEBIAN_CACHE) \
 	    VRNH_DEBIAN_WORK=$(abspath $(BUILD))/debian-$(DEBIAN_SUITE) \
-	    VRNH_DEBIAN_EXCLUDE='$(DEBIAN_EXCLUDE)' JOBS=$(JOBS) sh scripts/debian-tests .
+	    VRNH_DEBIAN_EXCLUDE='$(DEBIAN_EXCLUDE)' JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) \
+	    sh scripts/debian-tests .
 
 # The unit tests and the level tool's tests once more, built with address
 # and undefined-behaviour sanitizers.
@@ -139,7 +152,7 @@ asan-tests: setup
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vrnh_unit_tests vrnh-map
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --output-on-failure -j $(JOBS) -L '^(unit|tool)$$'
+	    ctest --output-on-failure -j $(TEST_JOBS) -L '^(unit|tool)$$'
 
 # The level, team, level text and recording readers under libFuzzer with
 # address and undefined-behaviour sanitizers (clang, build-fuzz/); fails on
@@ -147,21 +160,31 @@ asan-tests: setup
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) VRNH_WERROR=$(WERROR) sh scripts/fuzz
 
+# The game's lock and the X servers in a /tmp of their own
+# (tests/own_tmp.py), where namespaces may be made; asked only by the
+# targets that use it.
+OWN_TMP = $(shell python3 tests/own_tmp.py --probe 2>/dev/null && \
+	echo python3 tests/own_tmp.py --keep $(CURDIR) --keep $(abspath $(BUILD)) --)
+
 # The recorded games of tests/replays/, played anew in a window (on a
 # private Xvfb, keys through XTest) and recorded, each checked by a replay
 # first: after a change that rightly changes what a game does (`make
-# replays GAMES="walk doors"` for some of them). Like the tests, run it
-# where no other copy of the game runs.
+# replays GAMES="walk doors"` for some of them). Like the tests, in a /tmp
+# of its own where it can be had, else where no other copy of the game runs.
 replays: build
-	python3 tests/e2e/recorded_games.py --binary $(BUILD)/vrnh \
+	$(OWN_TMP) python3 tests/e2e/recorded_games.py --binary $(BUILD)/vrnh \
 	    --wm-delete $(BUILD)/tests/wm_delete --x-capture $(BUILD)/tests/x_capture \
 	    --x-keys $(BUILD)/tests/x_keys --source . record $(GAMES)
 
 # Every speed budget in one run, next to its floor or peer, with verdicts:
 # the microbenchmarks in a window on a private Xvfb, then start-up and
-# idle CPU of the real game.
-bench: build
-	python3 bench/run_bench.py --build-dir $(BUILD)
+# idle CPU of the real game; in a /tmp of its own like the tests; then the
+# page's (bench/web_bench.js).
+bench: build web
+	$(OWN_TMP) python3 bench/run_bench.py --build-dir $(BUILD)
+	@sh scripts/setup web-test
+	@$(web_npm)
+	$(OWN_TMP) node bench/web_bench.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh --source .
 
 # The ten pictures of data/gfx/, drawn again by the picture generator,
 # and a contact sheet of the boards and sample views to look them over.
@@ -183,5 +206,34 @@ golden: build
 format:
 	cmake -DFIX=ON -P cmake/format.cmake
 
+# The game as a page (cmake/web.cmake), built with the system's
+# Emscripten into a static folder, whose path is the last line; `make
+# web-serve` serves it on 127.0.0.1 (WEB_PORT) and prints the address.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8000
+# Emscripten run by a Node.js that is not the system's finds its modules
+# only through NODE_PATH.
+web_env = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+web:
+	@sh scripts/setup web
+	@test -f $(WEB_BUILD)/CMakeCache.txt || $(web_env) emcmake cmake -S . -B $(WEB_BUILD) \
+	    -DCMAKE_BUILD_TYPE=Release -DVRNH_WERROR=$(WERROR) || { rm -f $(WEB_BUILD)/CMakeCache.txt; exit 1; }
+	@$(web_env) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo $(abspath $(WEB_BUILD))/site
+
+web-serve: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The page in the system's headless Chromium through puppeteer-core, the
+# version of tests/web/package-lock.json (installed again only when it
+# changes), against the native game (tests/web/web_test.js).
+web_npm = cd tests/web && if ! cmp -s package-lock.json node_modules/.vrnh-lock 2>/dev/null; then \
+	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund && cp package-lock.json node_modules/.vrnh-lock; fi
+web-tests: build web
+	@sh scripts/setup web-test
+	@$(web_npm)
+	$(OWN_TMP) node tests/web/web_test.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh \
+	    --map-tool $(BUILD)/tools/vrnh-map/vrnh-map --source .
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz $(WEB_BUILD)

@@ -7,6 +7,7 @@ import random
 import signal
 import statistics
 import subprocess
+import tempfile
 import time
 
 import harness
@@ -65,14 +66,25 @@ def environment_for(display):
     return environment
 
 
-def wait_for_pixels(x11, caption, size, process, timeout=20.0):
+def ended_text(process, errors):
+    """How `process` ended: its status or signal, and the end of what it
+    wrote to `errors` (a file)."""
+    status = process.poll()
+    errors.seek(0)
+    text = errors.read().decode("latin-1")[-1000:]
+    how = "killed by signal %d" % -status if status < 0 else "status %d" % status
+    return "%s; stderr: %s" % (how, text.strip() or "(nothing)")
+
+
+def wait_for_pixels(x11, caption, size, process, errors, timeout=20.0):
     """Seconds from now until the window of `caption` shows anything but
     black; the window is found and read back as the server shows it."""
     deadline = time.monotonic() + timeout
     window = None
     while time.monotonic() < deadline:
         if process.poll() is not None:
-            raise harness.Failure("%s ended before its first frame" % caption)
+            raise harness.Failure("%s ended before its first frame: %s" % (
+                caption, ended_text(process, errors)))
         if window is None:
             window = x11.window_named(caption)
         origin = x11.origin(window) if window is not None else None
@@ -91,13 +103,15 @@ def startup_once(x11, command, caption, workdir, display, peer):
     """Seconds from the start of `command` to its first non-black frame on
     the window; for the peer also the delays it reports."""
     wait_for_lock()
+    errors = tempfile.TemporaryFile()
     started = time.monotonic()
     process = subprocess.Popen(command, cwd=workdir, env=environment_for(display),
                                stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE if peer else subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, preexec_fn=harness.ends_with_us())
+                               stderr=errors, preexec_fn=harness.ends_with_us())
     try:
-        shown = wait_for_pixels(x11, caption, (harness.LOGICAL_W, harness.LOGICAL_H), process)
+        shown = wait_for_pixels(x11, caption, (harness.LOGICAL_W, harness.LOGICAL_H), process,
+                                errors)
         delays = None
         if peer:
             words = process.stdout.readline().split()
@@ -110,6 +124,7 @@ def startup_once(x11, command, caption, workdir, display, peer):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+        errors.close()
     return shown - started, delays
 
 

@@ -52,6 +52,11 @@ from game_runs import (idle_cpu, key_to_frame, library_rounds, recorded_key_mome
                        sdl_libraries, spread, startup)
 
 
+# What stops one measurement, which the table then shows as not measured.
+MEASUREMENT_FAILURES = (harness.Failure, harness.Skip, subprocess.CalledProcessError,
+                        subprocess.TimeoutExpired, KeyError, OSError, ValueError)
+
+
 def run_microbenchmarks(binary, workdir, display, smoke):
     """vrnh_bench in the scratch data directory; its report goes through,
     its results come back as {name: counters}."""
@@ -208,90 +213,114 @@ def main():
     idle_seconds, settle = (0.3, 0.1) if args.smoke else (10.0, 1.0)
 
     table = Table(judge=not args.smoke)
+    unmeasured = []
+
+    def measure(what, run):
+        """`run()`, or None once it failed: the failure is said at once and
+        becomes a row of the table, which the other measurements fill in
+        all the same."""
+        try:
+            return run()
+        except MEASUREMENT_FAILURES as failure:
+            reason = " ".join(str(failure).split())
+            print("%s: not measured: %s" % (what, reason), flush=True)
+            unmeasured.append((what, reason))
+            return None
+
     with harness.Xvfb() as xvfb, harness.Workdir(SOURCE_DIR) as workdir:
         print("microbenchmarks (vrnh_bench) in a window on %s" % xvfb.display, flush=True)
-        b = run_microbenchmarks(bench_binary, workdir.path, xvfb.display, args.smoke)
+        b = measure("microbenchmarks", lambda: run_microbenchmarks(
+            bench_binary, workdir.path, xvfb.display, args.smoke))
         x11 = xwindow.Display(xvfb.display)
         try:
             print("start-up, %d runs of the game and its peer in turn" % startup_runs, flush=True)
-            game_start, peer_start, delays = startup(x11, game_binary, peer_binary, workdir.path,
-                                                     xvfb.display, startup_runs)
+            started = measure("start-up", lambda: startup(
+                x11, game_binary, peer_binary, workdir.path, xvfb.display, startup_runs))
             print("key to frame at 20/s, %d keys through XTest" % key_samples, flush=True)
-            keys_20 = key_to_frame(x11, game_binary, workdir.path, xvfb.display, 20, key_samples,
-                                   moments)
-            libraries = sdl_libraries(present_peer, workdir.path, xvfb.display,
-                                      args.build_dir, args.smoke)
+            keys_20 = measure("key to frame at 20/s", lambda: key_to_frame(
+                x11, game_binary, workdir.path, xvfb.display, 20, key_samples, moments))
+            libraries = measure("the SDL 1.2 libraries", lambda: sdl_libraries(
+                present_peer, workdir.path, xvfb.display, args.build_dir, args.smoke)) or []
             print("%d rounds on %s: walking %d keys at 200/s, %d keys timed, the present peer" % (
                 rounds, ", ".join(library.name() for library in libraries), walk_keys,
                 round_samples), flush=True)
-            library_rounds(x11, (game_binary, present_peer), workdir.path, xvfb, libraries,
-                           rounds, walk_keys, round_samples, moments)
+            measure("the rounds on the libraries", lambda: library_rounds(
+                x11, (game_binary, present_peer), workdir.path, xvfb, libraries, rounds,
+                walk_keys, round_samples, moments))
         finally:
             x11.close()
         level_runs = 1 if args.smoke else 5
         print("the level tool on a 1024x1024 level, %d runs each" % level_runs, flush=True)
-        level_tool = level_tool_seconds(map_tool, level_runs)
+        level_tool = measure("the level tool", lambda: level_tool_seconds(map_tool,
+                                                                          level_runs)) or {}
 
         idle = {}
         for rate in (20, 200):
             print("idle CPU at %d/s, %g s in the menu and %g s in the maze" % (
                 rate, idle_seconds, idle_seconds), flush=True)
-            idle[rate] = idle_cpu(game_binary, present_peer, workdir.path, xvfb.display,
-                                  rate, idle_seconds, settle)
+            idle[rate] = measure("idle CPU at %d/s" % rate, lambda: idle_cpu(
+                game_binary, present_peer, workdir.path, xvfb.display, rate, idle_seconds,
+                settle))
 
     def ns(record, name):
         return record[name] * 1e-9
 
-    for k in (2, 3, 4):
-        for warmth in ("Warm", "Cold"):
-            r = b["BM_Enlarge%s/%d" % (warmth, k)]
-            table.row("enlargement x%d, %s cache" % (k, warmth.lower()), measured_text(us, r),
-                      "frame read, memset " + us(ns(r, "floor_ns")), ratio_text(r), "<= 4",
-                      r["ratio"] <= 4)
-        r = b["BM_SoftStretchVsEnlarge/%d" % k]
-        table.row("SDL_SoftStretch x%d" % k, measured_text(us, r),
-                  "enlargement " + us(ns(r, "floor_ns")), ratio_text(r), ">= 10 (slower)",
-                  r["ratio"] >= 10)
+    # The key rows' bound counts the repaint in; without the microbenchmarks
+    # they are judged without it.
+    repaint = 0.0
+    if b is not None:
+        for k in (2, 3, 4):
+            for warmth in ("Warm", "Cold"):
+                r = b["BM_Enlarge%s/%d" % (warmth, k)]
+                table.row("enlargement x%d, %s cache" % (k, warmth.lower()), measured_text(us, r),
+                          "frame read, memset " + us(ns(r, "floor_ns")), ratio_text(r), "<= 4",
+                          r["ratio"] <= 4)
+            r = b["BM_SoftStretchVsEnlarge/%d" % k]
+            table.row("SDL_SoftStretch x%d" % k, measured_text(us, r),
+                      "enlargement " + us(ns(r, "floor_ns")), ratio_text(r), ">= 10 (slower)",
+                      r["ratio"] >= 10)
 
-    r = b["BM_RepaintVsWindowUpdate"]
-    repaint = ns(r, "measured_ns")
-    table.row("maze repaint after a turn x4", measured_text(ms, r),
-              "SDL_UpdateRect all " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 1.3",
-              r["ratio"] <= 1.3)
-    r = b["BM_KeyPressPresents"]
-    table.row("presents of one key press x4", measured_text(ms, r),
-              "full presents " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 0.5",
-              r["ratio"] <= 0.5)
-    r = b["BM_RepaintLargeLevel/1024"]
-    period = ns(r, "period_ns")
-    table.row("maze repaint x4, 1024x1024 level", measured_text(ms, r),
-              "20x20 level " + ms(ns(r, "floor_ns")), ratio_text(r),
-              "median < %s (200/s)" % ms(period), ns(r, "measured_ns") < period)
+        r = b["BM_RepaintVsWindowUpdate"]
+        repaint = ns(r, "measured_ns")
+        table.row("maze repaint after a turn x4", measured_text(ms, r),
+                  "SDL_UpdateRect all " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 1.3",
+                  r["ratio"] <= 1.3)
+        r = b["BM_KeyPressPresents"]
+        table.row("presents of one key press x4", measured_text(ms, r),
+                  "full presents " + ms(ns(r, "floor_ns")), ratio_text(r), "<= 0.5",
+                  r["ratio"] <= 0.5)
+        r = b["BM_RepaintLargeLevel/1024"]
+        period = ns(r, "period_ns")
+        table.row("maze repaint x4, 1024x1024 level", measured_text(ms, r),
+                  "20x20 level " + ms(ns(r, "floor_ns")), ratio_text(r),
+                  "median < %s (200/s)" % ms(period), ns(r, "measured_ns") < period)
 
-    for what, name in (("map_load", "BM_MapLoadDense"), ("map_delete", "BM_MapDeleteDense")):
-        floor = "malloc" if what == "map_load" else "free"
-        for entries in (0, 1, 4, 16):
-            r = b["%s/%d" % (name, entries)]
-            table.row("%s 256x256 dense, lists of %d" % (what, entries),
-                      measured_text(ms, r),
-                      "%s of %d blocks %s" % (floor, r["blocks"], ms(ns(r, "floor_ns"))),
-                      ratio_text(r), "<= 1.3", r["ratio"] <= 1.3)
+        for what, name in (("map_load", "BM_MapLoadDense"), ("map_delete", "BM_MapDeleteDense")):
+            floor = "malloc" if what == "map_load" else "free"
+            for entries in (0, 1, 4, 16):
+                r = b["%s/%d" % (name, entries)]
+                table.row("%s 256x256 dense, lists of %d" % (what, entries),
+                          measured_text(ms, r),
+                          "%s of %d blocks %s" % (floor, r["blocks"], ms(ns(r, "floor_ns"))),
+                          ratio_text(r), "<= 1.3", r["ratio"] <= 1.3)
 
     for name, runs in level_tool.items():
         median, low, high = spread(runs)
         table.row("vrnh-map %s 1024x1024 text" % name, with_spread(ms, median, low, high),
                   "one second", "%.2f" % median, "<= 0.5", median <= 0.5)
 
-    game_m, game_lo, game_hi = spread(game_start)
-    peer_m, peer_lo, peer_hi = spread(peer_start)
-    delay_m = statistics.median(delays)
-    table.row("start-up to menu frame (Xvfb)", with_spread(ms, game_m, game_lo, game_hi),
-              "peer " + with_spread(ms, peer_m, peer_lo, peer_hi),
-              "%.2f" % (game_m / peer_m), "<= 1.2", game_m / peer_m <= 1.2)
-    table.row("start-up less the input delays", ms(game_m - delay_m),
-              "peer %s, delays %s" % (ms(peer_m - delay_m), ms(delay_m)),
-              "%.2f" % ((game_m - delay_m) / (peer_m - delay_m)), "<= 1.5",
-              (game_m - delay_m) / (peer_m - delay_m) <= 1.5)
+    if started is not None:
+        game_start, peer_start, delays = started
+        game_m, game_lo, game_hi = spread(game_start)
+        peer_m, peer_lo, peer_hi = spread(peer_start)
+        delay_m = statistics.median(delays)
+        table.row("start-up to menu frame (Xvfb)", with_spread(ms, game_m, game_lo, game_hi),
+                  "peer " + with_spread(ms, peer_m, peer_lo, peer_hi),
+                  "%.2f" % (game_m / peer_m), "<= 1.2", game_m / peer_m <= 1.2)
+        table.row("start-up less the input delays", ms(game_m - delay_m),
+                  "peer %s, delays %s" % (ms(peer_m - delay_m), ms(delay_m)),
+                  "%.2f" % ((game_m - delay_m) / (peer_m - delay_m)), "<= 1.5",
+                  (game_m - delay_m) / (peer_m - delay_m) <= 1.5)
 
     def key_row(label, rate, latencies, reads, missed, judged=True):
         """Judged on the median: the key's moment in the game's pass is
@@ -310,7 +339,10 @@ def main():
                   reference, "%.2f" % (median / bound), "<= 1, none missed" if judged else "-",
                   median <= bound and missed == 0 if judged else None)
 
-    key_row("", 20, *keys_20)
+    if keys_20 is not None:
+        key_row("", 20, *keys_20)
+    # A library whose rounds all failed has no figures to show.
+    libraries = [library for library in libraries if library.cpu]
     for library in libraries:
         judged = not library.note
         key_row(", " + library.name(), 200, library.latencies, library.reads, library.missed,
@@ -357,18 +389,23 @@ def main():
     # Judged against the empty loop's CPU of the same moments: the cost of
     # a wake-up grows with what else runs on the machine, alike for both.
     for rate in (20, 200):
-        for place, (share, main_share, floor) in zip(("menu", "maze"), idle[rate]):
+        for place, (share, main_share, floor) in zip(("menu", "maze"), idle[rate] or ()):
             ratio = share / floor if floor > 0 else float("inf")
             table.row("idle CPU, %s, %d/s" % (place, rate),
                       "%.3f %% (main thread %.3f %%)" % (share * 100, main_share * 100),
                       "empty main loop %.3f %%" % (floor * 100), "%.2f" % ratio,
                       "<= 1.5", ratio <= 1.5)
 
+    for what, reason in unmeasured:
+        table.row(what, "not measured: " + reason, "-", "-", "-", False)
     table.print()
     if table.judge:
         print("\n%d of %d budgets hold" % (
             sum(1 for r in table.rows if r[5] == "holds"), sum(1 for r in table.rows
                                                                if r[5] != "-")))
+    if unmeasured:
+        print("not measured: %s" % ", ".join(what for what, _ in unmeasured))
+        return 1
     return 0
 
 

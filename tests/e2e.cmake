@@ -1,7 +1,8 @@
 # The end-to-end cases: the real game in Xvfb, driven by xdotool and by keys
 # sent at exact times (x_keys), one CTest test per case (tests/e2e/cases.py
-# lists their names; the cases_*.py files beside it hold them by topic). Each starts the real binary, which
-# always takes /tmp/vrnh.pid: hence the resource lock.
+# lists their names; the cases_*.py files beside it hold them by topic). Each
+# starts the real binary, which always takes /tmp/vrnh.pid, and its own Xvfb:
+# each runs in a /tmp of its own (cmake/own_tmp.cmake).
 find_package(X11 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -34,13 +35,13 @@ endif()
 
 foreach(e2e_case ${VRNH_E2E_CASES})
   add_test(NAME e2e.${e2e_case}
-           COMMAND ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
+           COMMAND ${VRNH_OWN_TMP} ${Python3_EXECUTABLE} ${VRNH_E2E_CASES_SCRIPT}
                    --binary $<TARGET_FILE:vrnh> --wm-delete $<TARGET_FILE:wm_delete>
                    --x-capture $<TARGET_FILE:x_capture> --x-keys $<TARGET_FILE:x_keys>
                    --source ${CMAKE_SOURCE_DIR} --map-tool $<TARGET_FILE:vrnh-map> ${e2e_case})
   set_tests_properties(e2e.${e2e_case} PROPERTIES
     LABELS e2e
-    RESOURCE_LOCK vrnh_lock
     SKIP_RETURN_CODE 77
     TIMEOUT 90)
+  vrnh_starts_game(e2e.${e2e_case})
 endforeach()

@@ -147,6 +147,13 @@ class RealWindowPresent : public SessionTest {
     void pass(const std::string &label) {
         passes(1);
         frames++;
+        // sdl12-compat shows updated rectangles once a display frame has
+        // passed since it last showed the window (gfx_flush), at the next
+        // call or pump; these frames come faster than any display.
+        if (SDL_Linked_Version()->patch >= 50) {
+            usleep(25000);
+            SDL_PumpEvents();
+        }
         std::string difference = differs_from_full_update();
         EXPECT_EQ(difference, "") << label << ", scale " << video_options.scale
                                   << ((video_options.SDL_flags & SDL_FULLSCREEN) ? ", full screen"

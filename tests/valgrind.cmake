@@ -14,14 +14,14 @@ set(VRNH_VALGRIND_SUPPRESSIONS ${CMAKE_CURRENT_SOURCE_DIR}/valgrind.supp)
 
 foreach(way_out window_close full_run_close missing_picture)
   add_test(NAME memcheck_${way_out}
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/runtime_exits.sh $<TARGET_FILE:vrnh> ${way_out}
+           COMMAND ${VRNH_OWN_TMP} bash ${CMAKE_CURRENT_SOURCE_DIR}/runtime_exits.sh $<TARGET_FILE:vrnh> ${way_out}
                    ${VRNH_VALGRIND_SUPPRESSIONS})
   set_tests_properties(memcheck_${way_out} PROPERTIES
     LABELS "system;valgrind"
-    RESOURCE_LOCK vrnh_lock
     SKIP_RETURN_CODE 77
     TIMEOUT 120
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  vrnh_starts_game(memcheck_${way_out})
 endforeach()
 
 # Death tests are left out: each forks a child that stops through fatal.

@@ -164,11 +164,13 @@ static void gfx_present_forget() {
     shown.valid = false;
 }
 
-// Whether the library shows an updated rectangle at once. The classic SDL
-// 1.2 does. sdl12-compat (it numbers its releases from 1.2.50 on) redraws
-// the whole window on every present anyway, and shows a rectangle only at
-// a later event pump, up to a display frame later, while it presents a
-// full update at once: there every update is a full one.
+// Whether the library shows an updated rectangle at the update itself. The
+// classic SDL 1.2 does. sdl12-compat (it numbers its releases from 1.2.50
+// on) converts only the rectangles it is given into its texture, but
+// shows them at a later call, once a display frame has passed since it
+// last showed the window: a second call without rectangles shows them
+// then (gfx_flush), so that the window is current whenever the frames are
+// slower than the display, and at the next event pump otherwise.
 static bool gfx_rects_shown_at_once() {
     static const bool classic = SDL_Linked_Version() != NULL && SDL_Linked_Version()->patch < 50;
     return classic;
@@ -176,13 +178,12 @@ static bool gfx_rects_shown_at_once() {
 
 // Whether the frame can be compared with the last one at all: an 8-bit
 // window of exactly the enlarged logical size in plain memory, with the
-// buffers for it, and a library that shows rectangles at once. Without
-// them every present is a full one.
+// buffers for it. Without them every present is a full one.
 static bool gfx_present_comparable(int k) {
     const int w = video_options.width, h = video_options.height;
-    if (!gfx_rects_shown_at_once() || screen->format->BytesPerPixel != 1 ||
-        screen->format->palette == NULL || (screen->flags & SDL_HWSURFACE) ||
-        SDL_MUSTLOCK(screen) || w <= 0 || h <= 0 || screen->w != w * k || screen->h != h * k) {
+    if (screen->format->BytesPerPixel != 1 || screen->format->palette == NULL ||
+        (screen->flags & SDL_HWSURFACE) || SDL_MUSTLOCK(screen) || w <= 0 || h <= 0 ||
+        screen->w != w * k || screen->h != h * k) {
         gfx_present_forget();
         return false;
     }
@@ -339,6 +340,9 @@ void gfx_flush() {
     gfx_enlarge(screen, video_options.width, video_options.height, k);
     if (count > 0) {
         SDL_UpdateRects(screen, count, rects);
+        if (!gfx_rects_shown_at_once()) {
+            SDL_UpdateRects(screen, 0, rects);
+        }
     }
 }
 

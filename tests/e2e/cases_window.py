@@ -1,6 +1,8 @@
 """End-to-end cases: the window closed from every screen, and nothing lost
 before a close."""
 
+import ctypes
+import ctypes.util
 import os
 import re
 import time
@@ -201,3 +203,53 @@ def quick_taps_and_clicks(ctx):
         check(not game.saw(r"facing EAST", mark), "a third turn")
         game.close_window()
         ended_cleanly(game, game.wait_exit())
+
+
+# ------------------------------------------------------- the window driven
+
+def decoy_window(display):
+    """A window of the game's caption made by a process that has ended, as
+    a game that just ended leaves on the server until the server has
+    handled its going; the display stays open with it."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_void_p,
+                                    ctypes.c_int]
+    x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    connection = x11.XOpenDisplay(display.encode())
+    check(connection, "cannot open %s" % display)
+    window = x11.XCreateSimpleWindow(connection, x11.XDefaultRootWindow(connection), 0, 0,
+                                     harness.LOGICAL_W, harness.LOGICAL_H, 0, 0, 0)
+    x11.XStoreName(connection, window, harness.CAPTION.encode())
+    pid = ctypes.c_long(harness.dead_pid())
+    x11.XChangeProperty(connection, window, x11.XInternAtom(connection, b"_NET_WM_PID", 0),
+                        6, 32, 0, ctypes.byref(pid), 1)  # XA_CARDINAL, PropModeReplace
+    x11.XMapWindow(connection, window)
+    x11.XSync(connection, 0)
+    return connection, str(window)
+
+
+@case("keys_go_to_the_games_own_window")
+def keys_go_to_the_games_own_window(ctx):
+    """Beside a window of the same caption left by a game that ended, the
+    game's own window is the one found and driven: a key sent to the other
+    one would never reach the game."""
+    _, decoy = decoy_window(ctx.display())
+    game = ctx.start(["--skip-intro", "--nosound"])
+    check(game.find_window() != decoy, "the window of a game that ended was taken")
+    game.wait_line(MENU_UP)
+    game.key("Return")
+    game.wait_line(MAZE_UP)
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())

@@ -15,7 +15,12 @@ import tempfile
 import threading
 import time
 import traceback
-import zlib
+
+# The pictures' readers and the verdicts, here too for the cases that take
+# everything from this module.
+from pictures import (Capture, Picture, read_bmp, read_picture, read_ppm,  # noqa: F401
+                      same_piece, same_pixels)
+from verdict import Failure, Skip, check  # noqa: F401
 
 LOCK_FILE = "/tmp/vrnh.pid"
 CAPTION = "Vornhelm - BeOS Edition"
@@ -45,19 +50,6 @@ def ends_with_us(then=None):
         if then is not None:
             then()
     return in_child
-
-
-class Failure(Exception):
-    pass
-
-
-class Skip(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def read_case_options(parser, cases):
@@ -272,9 +264,13 @@ class Game:
                         self.cursor = index
                         return seen, match
                 remaining = deadline - time.time()
-                if remaining <= 0 or (self.process.poll() is not None and index >= len(self.lines)
-                                      and not self.reader.is_alive()):
+                ended = (self.process.poll() is not None and index >= len(self.lines)
+                         and not self.reader.is_alive())
+                if remaining <= 0 or ended:
                     self.skip_if_refused()
+                    if ended:
+                        raise Failure("no line matching %r: the game ended, %s" % (
+                            pattern, self.ended_text()))
                     raise Failure("no line matching %r; output so far:\n%s" % (pattern,
                                                                              self._tail()))
                 self.condition.wait(min(remaining, 0.2))
@@ -340,22 +336,57 @@ class Game:
             raise Failure("xdotool %s: %s" % (" ".join(map(str, args)), result.stderr.decode()))
         return result.stdout.decode().strip()
 
+    def ended_text(self):
+        """How the game ended, for a failure: its status (or the signal that
+        ended it), the end of its standard error and of its output."""
+        status = self.process.poll()
+        self.err_reader.join(5)
+        how = ("killed by signal %d" % -status if status is not None and status < 0
+               else "status %s" % status)
+        return "%s; stderr:\n%s\noutput:\n%s" % (
+            how, self.stderr.decode("latin-1")[-2000:], self.output()[-3000:])
+
+    def _ours(self, pid):
+        """Whether `pid` is the game's process or one it started (a launcher
+        execs the game; a tool may start it as a child)."""
+        for _ in range(64):
+            if pid == self.pid:
+                return True
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    pid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                return False
+            if pid <= 1:
+                return False
+        return False
+
     def find_window(self, timeout=10.0):
+        """The game's own window: one of its caption made by its process.
+        Another game's window of the same caption may still be on the
+        server: one that ended moments ago until the server has handled
+        its going, on a busy machine a good while later."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.process.poll() is not None:
                 self.skip_if_refused()
-                raise Failure("the game ended before its window showed:\n" +
-                              self.output()[-3000:])
+                raise Failure("the game ended before its window showed: " + self.ended_text())
             result = subprocess.run(["xdotool", "search", "--name", "^" + re.escape(CAPTION) + "$"],
                                     env=self.environment, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=20)
-            ids = result.stdout.decode().split()
-            if ids:
-                self.window = ids[-1]
+            ours = [window for window in result.stdout.decode().split()
+                    if self._ours(self._window_pid(window))]
+            if ours:
+                self.window = ours[-1]
                 return self.window
             time.sleep(0.05)
         raise Failure("no game window")
+
+    def _window_pid(self, window):
+        result = subprocess.run(["xdotool", "getwindowpid", window], env=self.environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
+        text = result.stdout.decode().strip()
+        return int(text) if result.returncode == 0 and text.isdigit() else -1
 
     def focus(self):
         """Gives the window the keyboard: without a window manager, keys
@@ -490,189 +521,6 @@ class Game:
 
     def restore(self):
         self.xdotool("windowmap", "--sync", self.window)
-
-
-# ---------------------------------------------------------------- pictures
-
-class Picture:
-    """An 8-bit palettized picture: its size, its palette (RGB triples) and
-    its rows of palette indices, top first."""
-
-    def __init__(self, width, height, palette, rows):
-        self.width, self.height, self.palette, self.rows = width, height, palette, rows
-
-    def colour(self, x, y):
-        return self.palette[self.rows[y][x]]
-
-    def colours(self, box=None):
-        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
-        used = set()
-        for y in range(y0, y1):
-            used.update(self.rows[y][x0:x1])
-        return {self.palette[i] for i in used}
-
-    def all_black(self):
-        return self.colours() <= {(0, 0, 0)}
-
-    def shrunk(self, scale):
-        """The logical frame of a screenshot taken at `scale`, after checking
-        that every pixel is repeated `scale` times each way."""
-        check(self.width % scale == 0 and self.height % scale == 0, "size not a multiple")
-        rows = []
-        for y in range(0, self.height, scale):
-            row = self.rows[y][::scale]
-            wide = bytes(b for b in row for _ in range(scale))
-            for dy in range(scale):
-                check(self.rows[y + dy] == wide, "row %d is not enlarged by %d" % (y + dy, scale))
-            rows.append(row)
-        return Picture(self.width // scale, self.height // scale, self.palette, rows)
-
-
-class Capture:
-    """A capture of the X server's pixels: its size and its rows of RGB
-    triples, top first."""
-
-    def __init__(self, width, height, rows):
-        self.width, self.height, self.rows = width, height, rows
-
-    def colour(self, x, y):
-        return self.rows[y][x]
-
-    def colours(self):
-        used = set()
-        for row in self.rows:
-            used.update(row)
-        return used
-
-    def box_not(self, colour):
-        """The smallest box (x0, y0, x1, y1, ends excluded) holding every
-        pixel of another colour, or None."""
-        ys = [y for y, row in enumerate(self.rows) if any(c != colour for c in row)]
-        if not ys:
-            return None
-        xs = [x for x in range(self.width) if any(self.rows[y][x] != colour for y in ys)]
-        return xs[0], ys[0], xs[-1] + 1, ys[-1] + 1
-
-
-def read_ppm(path):
-    """A binary PPM (P6, 8 bits a channel) as tests/e2e/x_capture.c writes it."""
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = data.split(maxsplit=4)
-    check(len(fields) == 5 and fields[0] == b"P6" and fields[3] == b"255", "%s is no PPM" % path)
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[len(data) - 3 * width * height:]
-    rows = []
-    for y in range(height):
-        line = pixels[3 * width * y:3 * width * (y + 1)]
-        rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
-    return Capture(width, height, rows)
-
-
-def read_bmp(path):
-    """An 8-bit BMP as SDL writes it."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:2] == b"BM", "%s is no BMP" % path)
-    offset = struct.unpack_from("<I", data, 10)[0]
-    header_size, width, height, _, bpp = struct.unpack_from("<IiiHH", data, 14)
-    check(bpp == 8, "%s has %d bits per pixel" % (path, bpp))
-    colours = struct.unpack_from("<I", data, 46)[0] or 256
-    palette_at = 14 + header_size
-    palette = [tuple(data[palette_at + 4 * i + 2 - c] for c in range(3)) for i in range(colours)]
-    stride = (width + 3) & ~3
-    rows = []
-    bottom_up = height > 0
-    height = abs(height)
-    for y in range(height):
-        source = height - 1 - y if bottom_up else y
-        start = offset + source * stride
-        rows.append(data[start:start + width])
-    return Picture(width, height, palette, rows)
-
-
-def _unfilter(kind, line, previous):
-    out = bytearray(line)
-    n = len(out)
-    if kind == 1:
-        for i in range(1, n):
-            out[i] = (out[i] + out[i - 1]) & 255
-    elif kind == 2:
-        for i in range(n):
-            out[i] = (out[i] + previous[i]) & 255
-    elif kind == 3:
-        for i in range(n):
-            left = out[i - 1] if i else 0
-            out[i] = (out[i] + ((left + previous[i]) >> 1)) & 255
-    elif kind == 4:
-        for i in range(n):
-            a = out[i - 1] if i else 0
-            b = previous[i]
-            c = previous[i - 1] if i else 0
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            out[i] = (out[i] + predictor) & 255
-    else:
-        check(kind == 0, "PNG filter %d" % kind)
-    return bytes(out)
-
-
-def read_picture(path):
-    """One of the game's pictures: an 8-bit palettized PNG (or a BMP, which
-    the game's loader reads whatever the name)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:2] == b"BM":
-        return read_bmp(path)
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is no PNG" % path)
-    at = 8
-    idat = b""
-    palette = []
-    while at < len(data):
-        length, kind = struct.unpack_from(">I4s", data, at)
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            check(depth == 8 and colour_type == 3 and interlace == 0,
-                  "%s is not an 8-bit palettized PNG" % path)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-    raw = zlib.decompress(idat)
-    rows = []
-    previous = bytes(width)
-    for y in range(height):
-        start = y * (width + 1)
-        line = _unfilter(raw[start], raw[start + 1:start + 1 + width], previous)
-        rows.append(line)
-        previous = line
-    return Picture(width, height, palette, rows)
-
-
-def same_pixels(shot, picture, box):
-    """The screenshot's pixels in logical `box` (x, y, w, h) are the
-    picture's from the same place, colour for colour."""
-    x, y, w, h = box
-    for row in range(y, y + h):
-        for col in range(x, x + w):
-            if shot.colour(col, row) != picture.colour(col, row):
-                return False
-    return True
-
-
-def same_piece(shot, at, picture, source, size):
-    """The screenshot's pixels at `at` are the picture's at `source`."""
-    (x, y), (sx, sy), (w, h) = at, source, size
-    for row in range(h):
-        for col in range(w):
-            if shot.colour(x + col, y + row) != picture.colour(sx + col, sy + row):
-                return False
-    return True
 
 
 # ------------------------------------------------------------ no display
