@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,33 +209,111 @@ TEST_F(Lock, ALiveLockStopsTheStartUpAndIsLeftAlone) {
     EXPECT_EQ(read_text(lock), content);
 }
 
-// Whatever sits at the lock path that is not a plain file stops the
-// start-up: it is neither read nor written through, and is still there
-// afterwards.
-TEST_F(Lock, ALinkOrSpecialFileAtTheLockPathIsRefused) {
-    std::string target = scratch.file("target");
-    std::string missing = scratch.file("missing");
-    struct at_path {
+// A lock that cannot be taken for any reason but a running copy is done
+// without: the reason and the line are logged, the game starts and ends
+// as usual, and whatever was at the path is neither written through nor
+// replaced nor removed. The cases that need a second user or a file
+// system of their own run as root, each in a mount namespace of its own.
+TEST_F(Lock, ALockThatCannotBeTakenIsDoneWithout) {
+    const std::string target = scratch.file("target");
+    const std::string missing = scratch.file("missing");
+    const std::string stale = std::to_string(dead_pid()) + "\n";
+    const bool root = geteuid() == 0;
+    struct without_lock {
         const char *what;
-        std::function<void()> make;
+        bool needs_root;
+        std::function<void()> prepare;  // before the child starts
+        std::function<bool()> in_child; // in the child, before core_init
+        std::string reason;
     };
-    const at_path cases[] = {
-        {"link to a file", [&] { ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0); }},
-        {"dangling link", [&] { ASSERT_EQ(symlink(missing.c_str(), lock.c_str()), 0); }},
-        {"fifo", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }},
-        {"directory", [&] { ASSERT_EQ(mkdir(lock.c_str(), 0755), 0); }},
+    // A file system of its own on the lock's folder, read-only or full.
+    const std::string dir = lock_dir;
+    auto own_file_system = [dir](bool read_only) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k,mode=1777") != 0) {
+            return false;
+        }
+        if (read_only) {
+            return mount(NULL, dir.c_str(), NULL, MS_REMOUNT | MS_RDONLY, NULL) == 0;
+        }
+        const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[4096] = {0};
+        while (write(fd, block, sizeof block) > 0) {
+        }
+        return errno == ENOSPC && close(fd) == 0;
     };
-    for (const at_path &c : cases) {
+    const without_lock cases[] = {
+        {"link to a file", false, [&] { ASSERT_EQ(symlink(target.c_str(), lock.c_str()), 0); },
+         NULL, "not a regular file"},
+        {"dangling link", false, [&] { ASSERT_EQ(symlink(missing.c_str(), lock.c_str()), 0); },
+         NULL, "not a regular file"},
+        {"fifo", false, [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }, NULL,
+         "not a regular file"},
+        {"directory", false, [&] { ASSERT_EQ(mkdir(lock.c_str(), 0755), 0); }, NULL,
+         "not a regular file"},
+        // In a folder where only owners may remove files, as in /tmp.
+        {"stale lock of another user", true,
+         [&] {
+             write_text(lock, stale);
+             chmod(scratch.path().c_str(), 0755);
+             chmod(lock_dir.c_str(), 01777);
+         },
+         [] {
+             const uid_t nobody = 65534;
+             return setgid(nobody) == 0 && setuid(nobody) == 0;
+         },
+         "Operation not permitted (a stale lock of another user, which only that user or root "
+         "may remove)"},
+        {"read-only folder", true, NULL, [&] { return own_file_system(true); },
+         "Read-only file system"},
+        {"full folder", true, NULL, [&] { return own_file_system(false); },
+         "No space left on device"},
+    };
+    for (const without_lock &c : cases) {
+        if (c.needs_root && !root) {
+            printf("%s: left out, needs root\n", c.what);
+            continue;
+        }
         write_text(target, "4242\n");
-        c.make();
-        child_run run = run_child([] { core_init(); });
-        EXPECT_EQ(run.status, 255) << c.what;
-        EXPECT_EQ(run.err, lock + " cannot be opened for writing (not a regular file).\n")
-            << c.what;
+        if (c.prepare) {
+            c.prepare();
+        }
+        struct stat before;
+        const bool was_there = lstat(lock.c_str(), &before) == 0;
+        child_run run = run_child([&] {
+            if (c.in_child && !c.in_child()) {
+                _exit(2);
+            }
+            core_init();
+            core_reset();
+        });
+        EXPECT_EQ(run.status, 100) << c.what << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err, "") << c.what;
+        EXPECT_TRUE(contains(run.out, "vrnh:INFO [module=core] " + lock + ": " + c.reason + "\n"))
+            << c.what << "\n"
+            << run.out;
+        EXPECT_TRUE(contains(run.out, "vrnh:INFO [module=core] " + lock +
+                                          " cannot be opened for writing. Skipping lockfile "
+                                          "protection.\n\n"))
+            << c.what << "\n"
+            << run.out;
+        EXPECT_TRUE(contains(run.out, "[module=video] module reset completed")) << c.what;
         EXPECT_EQ(read_text(target), "4242\n") << c.what;
         EXPECT_FALSE(path_exists(missing)) << c.what;
-        EXPECT_TRUE(path_exists(lock)) << c.what;
+        struct stat after;
+        EXPECT_EQ(lstat(lock.c_str(), &after) == 0, was_there) << c.what;
+        if (was_there) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+            EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        }
+        if (c.what == std::string("stale lock of another user")) {
+            EXPECT_EQ(read_text(lock), stale);
+        }
+        // Nothing of ours is left beside the path.
+        EXPECT_EQ(names_in(lock_dir).size(), was_there ? 1u : 0u) << c.what;
         remove(lock.c_str());
+        rmdir(lock.c_str());
+        chmod(lock_dir.c_str(), 0777);
     }
 }
 
@@ -424,8 +504,9 @@ TEST_F(Lock, EveryWayOutRemovesTheLock) {
              fast_quit();
          },
          0},
-        // The X library ends the process itself when the X server goes.
-        {"exit without teardown", [] { exit(1); }, 1, false},
+        // The X library ends the process itself when the X server goes,
+        // with a status of 1: a fatal stop all the same.
+        {"exit without teardown", [] { exit(1); }, 255, false},
     };
     // The stop signals end the game like a window close, at the next look
     // at the event queue.
@@ -498,29 +579,6 @@ TEST_F(Lock, AProcessOfAnotherUserIsALiveCopy) {
                            "). Kill process or remove " + lock + ".\n");
     EXPECT_FALSE(contains(run.out, "stale")) << run.out;
     EXPECT_EQ(read_text(lock), std::to_string(other) + "\n");
-}
-
-// A stale lock that belongs to another user cannot be replaced in a
-// directory where only owners may remove files (as in /tmp): the start-up
-// stops rather than going on without a lock.
-TEST_F(Lock, AStaleLockOfAnotherUserIsRefused) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs a second user";
-    }
-    const std::string content = std::to_string(dead_pid()) + "\n";
-    write_text(lock, content);
-    chmod(scratch.path().c_str(), 0755);
-    chmod(lock_dir.c_str(), 01777);
-    child_run run = run_child([] {
-        const uid_t nobody = 65534;
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) {
-            _exit(2);
-        }
-        core_init();
-    });
-    EXPECT_EQ(run.status, 255) << run.out;
-    EXPECT_EQ(run.err, lock + " cannot be opened for writing (Operation not permitted).\n");
-    EXPECT_EQ(read_text(lock), content);
 }
 
 // Closed standard descriptors are taken by /dev/null before anything else

@@ -98,12 +98,14 @@ FAULTS = [
     ("unknown stage", 0, edit(HALL, "stage=CLOSED", "stage=SHUT"),
      "line 14, column 19: 'SHUT' is no stage; expected CLOSED, NEARLY_CLOSED, HALF_CLOSED, "
      "NEARLY_OPENED, OPENED, BROKEN, or a number", 1, False),
+    # Level 0's start is where every game begins; level 1's is never used
+    # (ODD_START below).
     ("start outside the grid", 0, edit(HALL, "start 1 1 EAST", "start 9 1 EAST"),
-     "line 4, column 1: the start (9, 1) lies outside the grid; expected a column from 0 to 6 "
-     "and a row from 0 to 4", 1, False),
-    ("start facing none", 1, edit(CELLAR, "start 1 1 SOUTH", "start 1 1 NEUTRAL"),
-     "line 4, column 1: the start facing 4 is no compass facing; expected NORTH, EAST, SOUTH or "
-     "WEST", 1, False),
+     "line 4, column 1: (9, 1): the start square lies outside the grid; expected a column from 0 "
+     "to 6 and a row from 0 to 4", 1, False),
+    ("start facing none", 0, edit(HALL, "start 1 1 EAST", "start 1 1 NEUTRAL"),
+     "line 4, column 1: (1, 1): the start facing 4 is no compass facing; expected NORTH, EAST, "
+     "SOUTH or WEST", 1, False),
     ("second start line", 0, edit(HALL, "start 1 1 EAST\n", "start 1 1 EAST\nstart 2 1 EAST\n"),
      "line 5, column 1: a second 'start' line; the first is line 4", 1, False),
     ("no name line", 1, edit(CELLAR, 'name "cellar"\n', ""),
@@ -157,6 +159,14 @@ FAULTS = [
      "{level1}.map (1,3): the destination of the pit, (4, 3), lies inside a wall of level 0; "
      "expected a square the party can stand on", 2, True),
 ]
+
+
+# Level 1 with a start off its grid and facing nowhere: noted, not a fault,
+# since no game starts on level 1. The pair checks, imports and checks again
+# as level files, with the note each time.
+ODD_START = edit(CELLAR, "start 1 1 SOUTH", "start 9 1 NEUTRAL")
+ODD_START_NOTE = ("note: the start square lies outside the grid; expected a column from 0 to 4 "
+                  "and a row from 0 to 4; no game starts on level 1, so it is never used")
 
 
 def run(command, cwd):
@@ -261,6 +271,25 @@ def main():
         status, said = run([tool, "import", faulty, "-o", target, "--force"], folder)
         expect((status == 0) == reads and os.path.exists(os.path.join(folder, target)) == reads,
                "%s: import --force gave status %d:\n%s" % (name, status, "\n".join(said)))
+
+    folder = os.path.join(work, "odd_start")
+    os.makedirs(os.path.join(folder, "maps"))
+    for name, text in (("level0.txt", HALL), ("level1.txt", ODD_START)):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    note = "%s: " + ODD_START_NOTE
+    for command, line in (
+            (["check", "level0.txt", "level1.txt"], note % "level1.txt: line 4, column 1: (9, 1)"),
+            (["import", "level0.txt", "level1.txt", "-o", "maps"],
+             note % "level1.txt: line 4, column 1: (9, 1)"),
+            (["check", "maps/level0.map", "maps/level1.map"], note % "maps/level1.map (9,1)"),
+            # Alone, a file named level1.map is read as level 1.
+            (["dump", "maps/level1.map"], "start: (9, 1) facing ? (4)"),
+            (["export", "maps/level1.map"], "start 9 1 NEUTRAL"),
+            (["render", "maps/level1.map", "-o", "level1.png"], None)):
+        status, said = run([tool] + command, folder)
+        expect(status == 0 and (line is None or line in said),
+               "level 1's odd start, %s: status %d:\n%s" % (command[0], status, "\n".join(said)))
 
     if options.table:
         print("| # | mistake | first line of `import` |")

@@ -206,12 +206,6 @@ const Malformed malformed[] = {
     {"stray_line", HEADER "###\n#.#\n###\nend\nbutton\n",
      "line 9, column 1: 'button' does not begin a line here; expected (X, Y), character, or an "
      "indented button or item line under a record"},
-    {"start_outside", "name \"t\"\nlevel 0\nstart 3 1 NORTH\ngrid\n###\n#.#\n###\nend\n",
-     "line 3, column 1: the start (3, 1) lies outside the grid; expected a column from 0 to 2 "
-     "and a row from 0 to 2"},
-    {"start_facing_neutral", "name \"t\"\nlevel 0\nstart 1 1 NEUTRAL\ngrid\n###\n#.#\n###\nend\n",
-     "line 3, column 1: the start facing 4 is no compass facing; expected NORTH, EAST, SOUTH or "
-     "WEST"},
     {"door_stage_out_of_order", HEADER "#####\n#.-.#\n#####\nend\n(2, 1) door stage=6\n",
      "line 9, column 1: stage 6 is no door stage; expected CLOSED, NEARLY_CLOSED, HALF_CLOSED, "
      "NEARLY_OPENED, OPENED or BROKEN"},

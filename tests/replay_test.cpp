@@ -350,6 +350,8 @@ struct GameRun {
     std::vector<unsigned char> screenshot;
     std::string place;
     std::string finish;
+    // IO_replay_status once the game is over.
+    int status = -1;
 };
 
 class Replay : public SessionTest {
@@ -461,6 +463,7 @@ class Replay : public SessionTest {
         CaptureStdout();
         IO_replay_finish();
         r.finish = GetCapturedStdout();
+        r.status = IO_replay_status();
         if (path_exists(scratch.file("saves/screenshot0.bmp"))) {
             r.screenshot = read_file_bytes(scratch.file("saves/screenshot0.bmp"));
         }
@@ -485,6 +488,7 @@ TEST_F(Replay, AReplayTakesTheRecordedPathOnTheRecordedTimeAndRecordsTheSameGame
     EXPECT_NE(recorded.log.find("[module=inventory] module init completed"), std::string::npos);
     EXPECT_NE(recorded.log.find("screenshot saved (./saves/screenshot0.bmp)"), std::string::npos);
     EXPECT_EQ(recorded.finish, "vrnh:INFO [module=replay] game recorded in " + recording + "\n");
+    EXPECT_EQ(recorded.status, 0);
 
     // Played again with no input at all and no time passing but the
     // recording's: the same lines, picture, screenshot and places, and
@@ -506,6 +510,7 @@ TEST_F(Replay, AReplayTakesTheRecordedPathOnTheRecordedTimeAndRecordsTheSameGame
                                    " complete\nvrnh:INFO [module=replay] game recorded in " +
                                    scratch.file("again.rec") + "\n");
     EXPECT_TRUE(read_file_bytes(scratch.file("again.rec")) == read_file_bytes(recording));
+    EXPECT_EQ(replayed.status, 0);
 }
 
 TEST_F(Replay, AReplayThatEndsEarlyOrGoesAnotherWaySaysWhere) {
@@ -520,12 +525,13 @@ TEST_F(Replay, AReplayThatEndsEarlyOrGoesAnotherWaySaysWhere) {
     // Fewer passes than recorded: the game ended before its recording.
     replay_from = recording;
     const GameRun short_of_it = run([&] { SessionTest::passes(passes - 2 - passes_run); });
-    EXPECT_NE(short_of_it.finish.find("vrnh:ERROR [module=replay] the replay of " + recording +
-                                      " is out of step at line "),
+    EXPECT_NE(short_of_it.finish.find("vrnh:FATAL ERROR [module=replay] the replay of " +
+                                      recording + " is out of step at line "),
               std::string::npos)
         << short_of_it.finish;
     EXPECT_NE(short_of_it.finish.find(": the game ended before its recording did"),
               std::string::npos);
+    EXPECT_EQ(short_of_it.status, 255);
 
     // An event in place of an empty queue, the check sum mended: the
     // game asks for one thing, the recording holds another.

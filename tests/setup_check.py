@@ -130,7 +130,7 @@ def make_system(root, case):
         if name == "ldconfig":
             body = ('echo "\tlibSDL2-2.0.so.0 (libc6,x86-64) => /usr/lib/libSDL2-2.0.so.0"'
                     if "libSDL2" not in case.get("without", ()) else "exit 0")
-        elif name == "clang++":
+        elif name.startswith("clang++"):
             body = ('[ "$1" = -print-resource-dir ] && { echo "%s/clang"; exit 0; }\n' % root +
                     version_body(said))
         stand_in(os.path.join(bin_dir, name), body)
@@ -268,11 +268,23 @@ CASES = [
                 "  apt-get update && apt-get install -y --no-install-recommends clang-16 xvfb\n",
                 "Missing, and this system has no package for it:\n"
                 "  Google Benchmark 1.6 or later (the package libbenchmark-dev is 1.5.2)\n"
-                "  clang 14 or later as clang++, for the fuzzers (the package clang is 11.0)\n"
+                "  clang 14 or later as clang++ or as CXX, for the fuzzers (the package clang is "
+                "11.0)\n"
                 "  libFuzzer, clang's fuzzing runtime (no package libclang-rt-dev)\n"
                 "  sdl12-compat, for the tests' second run (no package libsdl1.2-compat)\n"
                 "Debian 12 or later has them all.\n"],
          absent=["g++-11", "decoy", "Installing", "make test"]),
+    # Debian 11's clang is 11; a newer one of a name of its own is taken for
+    # the fuzzers too once CXX names it, and scripts/fuzz is told so.
+    dict(name="Debian 11, testing, with CXX=clang++-16", family="debian11",
+         without=("c++", "clang++", "g++-11"), tools={"clang++-16": "Debian clang version 16.0.6"},
+         environment={"CXX": "clang++-16", "CC": "clang-16"}, apt=BULLSEYE, status=0),
+    dict(name="the fuzzers' clang, with CXX=clang++-16", family="debian11", mode="fuzz-compiler",
+         tools={"clang++-16": "Debian clang version 16.0.6"},
+         environment={"CXX": "clang++-16"}, status=0, prints=True,
+         texts=["clang++-16 clang-16\n"]),
+    dict(name="the fuzzers' clang, with CXX a GCC", family="debian", mode="fuzz-compiler",
+         environment={"CXX": "c++"}, status=0, prints=True, texts=["clang++ clang\n"]),
     dict(name="a CMake older than the stated minimum", family="debian", mode="play",
          tools={"cmake": "cmake version 3.16.3"}, apt=dict(BOOKWORM, cmake="3.16.3-1"),
          status=1, texts=["(the package cmake is 3.16.3)"], absent=["install -y"]),
@@ -310,7 +322,7 @@ def main():
             problems.append("package manager calls %s, not %s" % (called, case.get("calls")))
         problems += ["no %r" % text for text in case.get("texts", ()) if text not in output]
         problems += ["%r printed" % text for text in case.get("absent", ()) if text in output]
-        if case["status"] == 0 and output and "Installing" not in output:
+        if case["status"] == 0 and output and "Installing" not in output and not case.get("prints"):
             problems.append("output where all is present")
         if problems:
             failed += 1

@@ -148,6 +148,8 @@ TEST_F(Wait, PausedTimeDoesNotCount) {
     }
 }
 
+// Cut short while iconified, the wait puts the loss back: whoever reads
+// the queue next still learns that the window is away.
 TEST_F(Wait, APausedWaitNeverRunsOutButAKeyStillEndsIt) {
     at(1000, [] { test_push_active(0, SDL_APPACTIVE); });
     at(60000, [] { test_press_key(SDLK_ESCAPE); });
@@ -156,6 +158,11 @@ TEST_F(Wait, APausedWaitNeverRunsOutButAKeyStillEndsIt) {
     EXPECT_TRUE(wait(5000, &took));
     GetCapturedStdout();
     EXPECT_EQ(took, 60000u + 300u);
+    SDL_Event event;
+    ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS), 1);
+    EXPECT_EQ(event.type, SDL_ACTIVEEVENT);
+    EXPECT_EQ(event.active.gain, 0);
+    EXPECT_EQ(event.active.state, SDL_APPACTIVE);
 }
 
 using WaitDeath = Wait;

@@ -327,21 +327,6 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
          " byte 14: map size 0 x 5 does not fit in the file, map file is damaged"},
         {"negative rows", changed(18, (uint32_t)-5), "map size 5 x -5 does not fit in the file",
          NONE, " byte 14: map size 5 x -5 does not fit in the file, map file is damaged"},
-        {"start off the map", changed(22, 5),
-         "start square (5,1) lies outside the map (columns 0 to 4, rows 0 to 4), map file is "
-         "damaged",
-         NONE,
-         " byte 22: start square (5,1) lies outside the map (columns 0 to 4, rows 0 to 4), map "
-         "file is damaged"},
-        {"start above the map", changed(26, (uint32_t)-1),
-         "start square (1,-1) lies outside the map (columns 0 to 4, rows 0 to 4), map file is "
-         "damaged",
-         NONE,
-         " byte 22: start square (1,-1) lies outside the map (columns 0 to 4, rows 0 to 4), map "
-         "file is damaged"},
-        {"start facing no compass facing", changed(30, CFACING_NEUTRAL),
-         "start facing 4 is not a compass facing, map file is damaged", NONE,
-         " byte 30: start facing 4 is not a compass facing, map file is damaged"},
         {"huge character count", changed(262, 0xFFFFFFFF),
          "a list count of 4294967295 does not fit in the rest of the file", NONE,
          " byte 262: a list count of 4294967295 does not fit in the rest of the file, map file is "
@@ -455,6 +440,74 @@ TEST_F(MapFile, DamagedFilesLoadNothingOrAConsistentMap) {
     write_file_bytes("data/maps/sound.map", good);
     std::string report;
     EXPECT_EQ(run_level_check("saves/level0.map", "data/maps/sound.map", &report), 0) << report;
+}
+
+// A game begins on level 0's start and never on level 1's: a start off
+// the grid or without a compass facing makes level 0 damaged, and is only
+// noted of level 1, which loads with it as it is.
+TEST_F(MapFile, TheStartCountsOnlyOnLevelZero) {
+    save_built_in_levels();
+    const bytes good = read_file_bytes("saves/level1.map");
+    auto changed = [&](size_t offset, uint32_t value) {
+        bytes b = good;
+        set_le_value_at(&b, offset, value);
+        return b;
+    };
+    const struct {
+        const char *what;
+        bytes file;
+        const char *refused; // the reader's line, and the check's after "byte N: "
+        const char *noted;   // the check's note of level 1, after the start's place
+    } cases[] = {
+        {"start off the map", changed(22, 5),
+         "byte 22: start square (5,1) lies outside the map (columns 0 to 4, rows 0 to 4), map "
+         "file is damaged",
+         " (5,1): note: the start square lies outside the grid; expected a column from 0 to 4 "
+         "and a row from 0 to 4; no game starts on level 1, so it is never used"},
+        {"start above the map", changed(26, (uint32_t)-1),
+         "byte 22: start square (1,-1) lies outside the map (columns 0 to 4, rows 0 to 4), map "
+         "file is damaged",
+         " (1,-1): note: the start square lies outside the grid; expected a column from 0 to 4 "
+         "and a row from 0 to 4; no game starts on level 1, so it is never used"},
+        {"start facing no compass facing", changed(30, CFACING_NEUTRAL),
+         "byte 30: start facing 4 is not a compass facing, map file is damaged",
+         " (1,1): note: the start facing 4 is no compass facing; expected NORTH, EAST, SOUTH or "
+         "WEST; no game starts on level 1, so it is never used"},
+    };
+    for (const auto &c : cases) {
+        write_file_bytes("data/maps/odd.map", c.file);
+        const std::string refused = c.refused;
+        const std::string line = refused.substr(refused.find(": ") + 2);
+        bool loaded = true;
+        std::string out = stdout_of([&] { loaded = map_load("data/maps/odd.map", 0); });
+        EXPECT_FALSE(loaded) << c.what;
+        EXPECT_EQ(maps_table[0], nullptr) << c.what;
+        EXPECT_NE(out.find("vrnh:ERROR [module=game.map] " + line + "\n"), std::string::npos)
+            << c.what << ":\n"
+            << out;
+        std::string report;
+        EXPECT_EQ(run_level_check("data/maps/odd.map", "saves/level1.map", &report), 1)
+            << c.what << ":\n"
+            << report;
+        EXPECT_NE(report.find("data/maps/odd.map " + refused + "\n"), std::string::npos)
+            << c.what << ":\n"
+            << report;
+
+        out = stdout_of([&] { loaded = map_load("data/maps/odd.map", 1); });
+        ASSERT_TRUE(loaded) << c.what << ":\n" << out;
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_EQ(maps_table[1]->initial_x, (int32_t)le_value_at(c.file, 22)) << c.what;
+        EXPECT_EQ(maps_table[1]->initial_y, (int32_t)le_value_at(c.file, 26)) << c.what;
+        EXPECT_EQ((int32_t)maps_table[1]->initial_facing, (int32_t)le_value_at(c.file, 30))
+            << c.what;
+        map_delete(1);
+        EXPECT_EQ(run_level_check("saves/level0.map", "data/maps/odd.map", &report), 0)
+            << c.what << ":\n"
+            << report;
+        EXPECT_NE(report.find("data/maps/odd.map" + std::string(c.noted) + "\n"), std::string::npos)
+            << c.what << ":\n"
+            << report;
+    }
 }
 
 TEST_F(MapFile, AFailedOpenLogsAndLeavesTheSlotEmpty) {

@@ -15,6 +15,12 @@ static const char *const REPLAY_MODULE = "replay";
 static bool recording = false;
 static IO_record_writer record_out;
 static char record_path[UTIL_TEXT_SIZE];
+// The recording asked for could not be written: said when it happened,
+// and the game's end is a failure.
+static bool record_failed = false;
+// A replay that went another way than its recording at its end: the game
+// ends as on a fatal stop.
+static bool replay_out_of_step_at_end = false;
 
 static bool replaying = false;
 static IO_replay_reader replay_in;
@@ -34,9 +40,31 @@ static bool replay_pace_started = false;
 static uint32_t pace_real_start = 0;
 static uint32_t pace_recorded_start = 0;
 
+// A game's start: nothing has gone wrong yet (IO_replay_status).
+static void status_forget() {
+    record_failed = false;
+    replay_out_of_step_at_end = false;
+}
+
+// The first write that fails ends the recording there and then, with the
+// reason: the game goes on unrecorded, and what was written is removed.
+static void record_check(const char *path) {
+    if (record_out.out.file == NULL || !ferror(record_out.out.file)) {
+        return;
+    }
+    const int reason = errno;
+    errorf(REPLAY_MODULE, "cannot write the recording %s (%s): the game goes on unrecorded", path,
+           reason != 0 ? strerror(reason) : "write error");
+    util_replace_abandon(&record_out.out);
+    recording = false;
+    record_failed = true;
+}
+
 static void record(const IO_replay_entry &entry) {
     if (recording) {
+        errno = 0;
         IO_record_entry(&record_out, &entry);
+        record_check(record_path);
     }
 }
 
@@ -324,6 +352,7 @@ void IO_replay_begin(const char *path, const char *const levels[], int count) {
     }
     replaying = true;
     replay_failed = false;
+    status_forget();
     replay_stopped = NULL;
     replay_end_told = false;
     replay_last_ticks = 0;
@@ -346,8 +375,10 @@ void IO_record_begin(const char *path, const char *const levels[], int count) {
     }
     snprintf(record_path, sizeof record_path, "%s", path);
     recording = true;
+    status_forget();
     clock_hooks = &recorded_clock;
     infof(REPLAY_MODULE, "recording the game in %s", path);
+    record_check(path);
 }
 
 void IO_replay_take_switches() {
@@ -365,6 +396,7 @@ void IO_replay_take_switches() {
 }
 
 void IO_replay_start(const char *const levels[], int count) {
+    status_forget();
     const char *replay = getenv(IO_REPLAY_VARIABLE);
     const char *record = getenv(IO_RECORD_VARIABLE);
     if (replay != NULL && replay[0] != '\0') {
@@ -382,10 +414,17 @@ void IO_replay_finish() {
             infof(REPLAY_MODULE, "the replay of %s stopped at line %d: %s", replay_in.path,
                   (int)IO_replay_line(&replay_in), replay_stopped);
         } else if (!replay_failed && replay_next.kind != IO_REPLAY_END) {
-            errorf(REPLAY_MODULE,
-                   "the replay of %s is out of step at line %d: the game ended before its "
-                   "recording did",
-                   replay_in.path, (int)IO_replay_line(&replay_in));
+            // Out of step as anywhere else, though the teardown is under
+            // way: the line now, the status at the end (IO_replay_status).
+            char text[UTIL_TEXT_SIZE];
+            if (snprintf(text, sizeof text,
+                         "the replay of %s is out of step at line %d: the game ended before its "
+                         "recording did",
+                         replay_in.path, (int)IO_replay_line(&replay_in)) < 0) {
+                text[0] = '\0';
+            }
+            message(REPLAY_MODULE, "FATAL ERROR", text);
+            replay_out_of_step_at_end = true;
         } else if (!replay_failed) {
             infof(REPLAY_MODULE, "replay of %s complete", replay_in.path);
         }
@@ -393,11 +432,21 @@ void IO_replay_finish() {
     }
     if (recording) {
         recording = false;
+        errno = 0;
         if (IO_record_commit(&record_out)) {
             infof(REPLAY_MODULE, "game recorded in %s", record_path);
         } else {
-            errorf(REPLAY_MODULE, "cannot write the recording %s", record_path);
+            errorf(REPLAY_MODULE, "cannot write the recording %s (%s)", record_path,
+                   errno != 0 ? strerror(errno) : "write error");
+            record_failed = true;
         }
     }
     clock_hooks = NULL;
+}
+
+int IO_replay_status() {
+    if (replay_out_of_step_at_end) {
+        return 255;
+    }
+    return record_failed ? 2 : 0;
 }

@@ -64,5 +64,10 @@ void IO_replay_begin(const char *path, const char *const levels[], int count);
 // However the game ends: the recording is finished and put in place, and
 // a replay that has not come to the end of its recording says so.
 void IO_replay_finish();
+// The exit status of a game that ended by itself, once IO_replay_finish ran:
+// 255 when its replay went out of step at the end (a fatal stop), 2 when
+// the recording asked for could not be written (said when the first write
+// failed), else 0.
+int IO_replay_status();
 
 #endif

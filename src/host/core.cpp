@@ -45,13 +45,15 @@ static void lock_path(char *path) {
     snprintf(path, UTIL_TEXT_SIZE, "%s/%s", core_lock_dir, LOCK_FILE_NAME);
 }
 
-// Whatever sits at the path and cannot be our lock stops the start-up: a
-// link (the directory is writable by everyone, so it may have been put
-// there to make us write through it), a directory, a device, a file we
-// may not replace. Going on without the lock would let a second copy in.
-[[noreturn]] static void lock_refuse(const char *path, const char *reason) {
-    fprintf(stderr, "%s cannot be opened for writing (%s).\n", path, reason);
-    exit(-1);
+// A lock that cannot be taken for any reason but a running copy is done
+// without: a stale lock of another user that a sticky /tmp keeps us from
+// replacing, a read-only or full /tmp, or anything but a regular file at
+// the path (a link, put there to make us write through it, is neither
+// followed nor replaced). The game plays on unguarded, which is better than
+// one user's crashed copy keeping every other user out.
+static void lock_skip(const char *path, const char *reason) {
+    infof(CORE_MODULE, "%s: %s", path, reason);
+    infof(CORE_MODULE, "%s cannot be opened for writing. Skipping lockfile protection.\n", path);
 }
 
 [[noreturn]] static void lock_running(const char *path, pid_t pid) {
@@ -137,8 +139,9 @@ static bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Takes the lock, or ends the process. The file appears at its path in one
-// step, already holding our id and already locked by us: it is made under
+// Takes the lock, ends the process when another copy runs, or goes on
+// without a lock (lock_skip). The file appears at its path in one step,
+// already holding our id and already locked by us: it is made under
 // another name and linked into place, which fails when anything is there.
 // A copy holds the lock on its file (flock) for its whole life, and the
 // system lets go of it however the copy ends. A file nobody holds a lock
@@ -151,14 +154,16 @@ static void lock_take(const char *path) {
     for (int attempt = 0; attempt < LOCK_PATIENCE; attempt++) {
         struct stat status;
         if (lstat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
-            lock_refuse(path, "not a regular file");
+            lock_skip(path, "not a regular file");
+            return;
         }
         const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
             char made[UTIL_TEXT_SIZE];
             const int mine = lock_make(path, made);
             if (mine < 0) {
-                lock_refuse(path, strerror(errno));
+                lock_skip(path, strerror(errno));
+                return;
             }
             const bool linked = link(made, path) == 0;
             const int link_error = errno;
@@ -169,17 +174,20 @@ static void lock_take(const char *path) {
             }
             close(mine);
             if (link_error != EEXIST) {
-                lock_refuse(path, strerror(link_error));
+                lock_skip(path, strerror(link_error));
+                return;
             }
             // Another copy was first: its lock is looked at next.
             continue;
         }
         if (fd < 0) {
-            lock_refuse(path, errno == ELOOP ? "not a regular file" : strerror(errno));
+            lock_skip(path, errno == ELOOP ? "not a regular file" : strerror(errno));
+            return;
         }
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             close(fd);
-            lock_refuse(path, "not a regular file");
+            lock_skip(path, "not a regular file");
+            return;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             // Held: a copy runs, or one is taking the file over or leaving.
@@ -214,7 +222,15 @@ static void lock_take(const char *path) {
                 close(mine);
             }
             close(fd);
-            lock_refuse(path, strerror(saved));
+            // A sticky /tmp lets only its owner replace a file: the stale
+            // lock of another user stays as it is.
+            char reason[UTIL_TEXT_SIZE];
+            snprintf(reason, sizeof reason, "%s%s", strerror(saved),
+                     saved == EPERM ? " (a stale lock of another user, which only that user or "
+                                      "root may remove)"
+                                    : "");
+            lock_skip(path, reason);
+            return;
         }
         close(fd);
         lock_keep(mine);
@@ -413,14 +429,16 @@ static bool core_exit_guarded = false;
 // ends the process itself when its connection breaks. SDL's exit handler
 // would then wait for ever on the dead display (sdl12-compat does), so the
 // lock goes now and the process ends without the remaining exit handlers.
+// It is a fatal stop like any other, with its line and status 255, whatever
+// status the library asked for.
 static void core_exit_outside_teardown() {
     if (!core_exit_guarded) {
         return;
     }
-    error(CORE_MODULE, "the process is ending outside the game's teardown");
+    message(CORE_MODULE, "FATAL ERROR", "the process is ending outside the game's teardown");
     IO_replay_finish();
     lock_release();
-    _exit(1);
+    _exit(255);
 }
 
 void core_init() {

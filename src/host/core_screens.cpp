@@ -4,15 +4,17 @@
 // the main loop and the composition below it only read it.
 #include <cstdlib>
 
+#include "IO_replay.h"
 #include "core.h"
 #include "game.h"
 #include "intro.h"
 #include "maze.h"
 #include "menu.h"
 
+// A game that ended by itself, unless its replay or recording failed.
 static void root_exit() {
     core_reset();
-    exit(0);
+    exit(IO_replay_status());
 }
 
 // Columns: handler, entry, exit, redraw after entry, after exit, looped,

@@ -490,7 +490,9 @@ void map_load_item_list(fileHandle in, p_list *item_list) {
 
 // The values no rule can take, which would stop the game or never let a
 // door rest: the map is damaged. Checked as each is read, so the message
-// and the reporter name the place.
+// and the reporter name the place. The start counts only on level 0,
+// where every game begins: the party comes to level 1 by stairs and pits
+// alone, onto the squares they name.
 static bool start_is_sound(map_source *in, const map *level) {
     if (!map_contains(level, level->initial_x, level->initial_y)) {
         reader_problemf(in, false,
@@ -523,8 +525,9 @@ static bool door_is_sound(map_source *in, const map_door *door, int32_t x, int32
     return true;
 }
 
-// The level of a file into `level`, which is in its slot already.
-static void load_level(map_source *in, p_map level) {
+// The level of a file into `level`, which is in its slot already; the
+// start is checked when a game begins on it (`start_played`).
+static void load_level(map_source *in, p_map level, bool start_played) {
     // The name is a block of its own, whatever the pool.
     map_pool *pool = in->pool;
     in->pool = NULL;
@@ -546,7 +549,7 @@ static void load_level(map_source *in, p_map level) {
         return;
     }
     in->value_at = values_at + 12;
-    if (!start_is_sound(in, level)) {
+    if (start_played && !start_is_sound(in, level)) {
         give_up(in);
         return;
     }
@@ -611,7 +614,7 @@ bool map_load(const char *datafile, int32_t map_index) {
     // memory for it) they are allocated one by one.
     level->pool = map_pool_new();
     source.pool = level->pool;
-    load_level(&source, level);
+    load_level(&source, level, map_index == 0);
     bool complete = source_ok(&source) && level->characters != NULL;
     if (complete && source.at < source.size) {
         source.value_at = source.at;

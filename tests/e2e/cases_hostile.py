@@ -6,10 +6,11 @@ import shutil
 import subprocess
 import tempfile
 import time
+import zlib
 
 import harness
 from harness import Failure, Game, check
-from common import MAZE_UP, MENU_UP, SCENE, case, ended_cleanly
+from common import MAZE_UP, MENU_UP, SCENE, case, ended_cleanly, enter_game
 
 
 # ------------------------------------------------------- hostile files
@@ -34,6 +35,15 @@ def wrapper_script(work, name, body):
         f.write("#!/bin/sh\n" + body)
     os.chmod(path, 0o755)
     return path
+
+
+def start_wrapped(ctx, work, wrapper, args=("--skip-intro", "--nosound"), variables=None):
+    """The game in `work`, in the X server, started through `wrapper` (a
+    wrapper_script that runs the game with "$@")."""
+    game = Game(Wrapped(ctx, wrapper), work.path, list(args), ctx.display(), variables=variables)
+    game.work = work
+    ctx.games.append(game)
+    return game
 
 
 def replace_by_fifo(path):
@@ -132,10 +142,7 @@ def hostile_game_row(ctx, setup, when, message, end, wrapper=None):
     if wrapper is None:
         game = ctx.start(["--skip-intro", "--nosound"], work)
     else:
-        game = Game(Wrapped(ctx, wrapper(work)), work.path, ["--skip-intro", "--nosound"],
-                    ctx.display())
-        game.work = work
-        ctx.games.append(game)
+        game = start_wrapped(ctx, work, wrapper(work))
     if when == "start":
         opened, _ = game.wait_line(r"allocating buffers\.\.$")
     else:
@@ -242,10 +249,7 @@ exit $status
                               "exec unshare -m --propagation private %s \"$@\"\n" % script)
 
     work = ctx.workdir()
-    game = Game(Wrapped(ctx, in_namespace(work)), work.path, ["--skip-intro", "--nosound"],
-                ctx.display())
-    game.work = work
-    ctx.games.append(game)
+    game = start_wrapped(ctx, work, in_namespace(work))
     game.wait_line(MENU_UP)
     game.find_window()
     game.key("F12")
@@ -316,3 +320,77 @@ def hostile_files_tool(ctx):
         check(usage.ru_maxrss < 64 * 1024, "%s: resident peak %d kB" % (label, usage.ru_maxrss))
     with open(work.file("notes")) as f:
         check(f.read() == "my notes\n", "build-default or render wrote through the link")
+
+
+# --------------------------------------------------- recordings that fail
+
+def mended_recording(text):
+    """A recording's text with its end line's check sum made right again."""
+    body = text[:text.rindex("end ")]
+    return body + "end %08x\n" % zlib.crc32(body.encode("ascii"))
+
+
+@case("recordings_out_of_step")
+def recordings_out_of_step(ctx):
+    """A shipped recording with more in it than the game asks for, check
+    sum mended: replayed, the game ends before its recording does, which is
+    a fatal stop with its line and status 255."""
+    source = os.path.join(ctx.source, "tests", "replays", "walk.rec")
+    with open(source) as f:
+        text = f.read()
+    lines = text.splitlines(True)
+    middle = [i for i, line in enumerate(lines) if line.startswith("none ")][len(lines) // 3]
+    rows = [
+        ("extra events before its end",
+         text.replace("\nend ", "\nnone @9000\nkey-down 261 0 @9000\nend ")),
+        ("a quit in its middle",
+         "".join(lines[:middle]) + "quit" + lines[middle][len("none"):] +
+         "".join(lines[middle + 1:])),
+    ]
+    work = ctx.workdir()
+    for label, changed in rows:
+        recording = work.file("changed.rec")
+        with open(recording, "w") as f:
+            f.write(mended_recording(changed))
+        switches = lines[1].split()[1:]
+        game = ctx.start(switches, work, window=False, variables={"VRNH_REPLAY": recording})
+        status = game.wait_exit(60)
+        check(status == 255, "%s: status %d:\n%s" % (label, status, game.output()[-2000:]))
+        check(game.saw(r"^vrnh:FATAL ERROR \[module=replay\] the replay of %s is out of step "
+                       r"at line \d+: " % re.escape(recording)),
+              "%s: no out-of-step line:\n%s" % (label, game.output()[-2000:]))
+        check(not harness.lock_held_by(game.pid), "%s: %s left behind" % (label,
+                                                                        harness.LOCK_FILE))
+        print("%s: status 255, %s" % (label, [line for line in game.output().splitlines()
+                                               if "out of step" in line][0]))
+
+
+@case("recording_onto_a_full_disk")
+def recording_onto_a_full_disk(ctx):
+    """A game recorded at 200 frames a second onto an 8 kB file system: the
+    first write that fails says why, the game plays on unrecorded, nothing
+    of the recording is left, and the game ends with status 2."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None or not can_mount_in_a_namespace():
+        raise harness.Skip("needs a mount namespace of its own (root, unshare)")
+    work = ctx.workdir()
+    os.mkdir(work.file("recs"))
+    wrapper = wrapper_script(work, "small-disk", """
+exec unshare -m --propagation private sh -c '
+mount -t tmpfs -o size=8k vrnh-small recs || exit 3
+exec "$@"' sh %s "$@"
+""" % ctx.binary)
+    game = start_wrapped(ctx, work, wrapper, ["--skip-intro", "--nosound", "--fps", "200"],
+                         {"VRNH_RECORD": "recs/game.rec"})
+    game.wait_line(MENU_UP)
+    game.find_window()
+    game.wait_line(r"^vrnh:ERROR \[module=replay\] cannot write the recording recs/game\.rec "
+                   r"\(No space left on device\): the game goes on unrecorded$", timeout=30)
+    # What the game's own file system holds, seen through its root.
+    left = os.listdir("/proc/%d/root%s" % (game.pid, work.file("recs")))
+    check(left == [], "left in the full file system: %s" % left)
+    enter_game(game)
+    game.close_window()
+    status = game.wait_exit()
+    check(status == 2, "status %d, not 2:\n%s" % (status, game.output()[-2000:]))
+    check(not game.saw(r"game recorded in"), "a recording that failed was reported written")
+    check(not harness.lock_held_by(game.pid), "%s left behind" % harness.LOCK_FILE)

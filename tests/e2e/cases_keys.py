@@ -378,14 +378,16 @@ def standard_output_closed_or_cut(ctx):
 
 @case("x_server_gone")
 def x_server_gone(ctx):
-    """When the X server goes away, the game ends and its lock goes with
-    it."""
+    """When the X server goes away, the game ends as on any fatal stop,
+    with its line and status 255, and its lock goes with it."""
     game = start_menu(ctx)
     ctx.xvfb.process.kill()
     ctx.xvfb.process.wait()
     status = game.wait_exit()
     check(not harness.lock_held_by(game.pid),
           "%s left behind (status %d)" % (harness.LOCK_FILE, status))
+    check(status == 255 and game.saw(r"^vrnh:FATAL ERROR \[module=core\] "),
+          "status %d, output:\n%s" % (status, game.output()[-2000:]))
 
 
 RUNNER_KILLED = """

@@ -64,6 +64,36 @@ def damaged_level1(ctx):
     ended_cleanly(game, game.wait_exit())
 
 
+@case("level1_start_unused")
+def level1_start_unused(ctx):
+    """Level 1's start is never played: one off its grid and facing nowhere
+    loads all the same, the stairs of level 0 lead onto it and back."""
+    work = ctx.workdir()
+    level1 = work.file("data/maps/level1.map")
+    with open(level1, "r+b") as f:
+        # After the name "map #2": level, columns, rows, then the start.
+        f.seek(4 + 6 + 12)
+        f.write(struct.pack("<3i", 9, -3, 4))
+    game = start_menu(ctx, work=work)
+    enter_game(game)
+    check(not game.saw(r"ERROR"), "an error while the levels loaded:\n" + game.output()[-2000:])
+    check(game.count(r"\[module=game.map\] map loaded$") == 2, "a level did not load")
+    route = [(BACK, 1, y, "NORTH", 3) for y in range(11, 19)] + [
+        (TURN_RIGHT, 1, 18, "EAST", 3)] + [(FRONT, x, 18, "EAST", 1) for x in range(2, 19)]
+    walk(game, route)
+    mark = game.mark()
+    scene_step(game, FRONT, team(3, 3, "WEST", 1))
+    check(game.saw(r"^map: #0 'map #2' \(5, 5\)$", mark), "the stairs did not lead to level 1")
+    walk(game, [(TURN_LEFT, 3, 3, "SOUTH", 1), (TURN_LEFT, 3, 3, "EAST", 1)])
+    mark = game.mark()
+    scene_step(game, FRONT, team(18, 18, "WEST", 1))
+    check(game.saw(r"^map: #0 'map #1 \(default\)' \(20, 20\)$", mark),
+          "the stairs of level 1 did not lead back")
+    check(not game.saw(r"ERROR|undefined"), "an error on the way:\n" + game.output()[-2000:])
+    game.close_window()
+    ended_cleanly(game, game.wait_exit())
+
+
 @case("damaged_pictures")
 def damaged_pictures(ctx):
     table = [

@@ -2,12 +2,16 @@
 
 import os
 import re
+import shutil
 import signal
 import time
 
 import harness
 from harness import check
-from common import case, check_menu_shot, ended_cleanly, shot, start_menu
+from cases_hostile import can_mount_in_a_namespace, start_wrapped, wrapper_script
+from common import MENU_UP, case, check_menu_shot, ended_cleanly, enter_game, shot, start_menu
+
+NOBODY = 65534
 
 
 # ---------------------------------------------------------------- the lock
@@ -130,3 +134,74 @@ def lock_pairs(ctx, pairs):
 @case("copies_started_together")
 def copies_started_together(ctx):
     lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
+
+
+
+@case("lock_done_without")
+def lock_done_without(ctx):
+    """A lock the game cannot take while no copy of it runs: it says why,
+    plays a game without the lock, ends with status 0, and whatever was at
+    the path is as it was: a link (its target unwritten), root's stale lock
+    seen by another user, a read-only /tmp (the last two need root)."""
+    root = os.geteuid() == 0 and shutil.which("setpriv") and can_mount_in_a_namespace()
+    rows = [("a link at the path", False, "not a regular file"),
+            ("root's stale lock, played by another user", True,
+             "Operation not permitted (a stale lock of another user"),
+            ("a read-only /tmp", True, "Read-only file system")]
+    for label, needs_root, reason in rows:
+        if needs_root and not root:
+            print("%s: left out, needs root, setpriv and a mount namespace" % label)
+            continue
+        work = ctx.workdir()
+        target = work.file("target")
+        with open(target, "w") as f:
+            f.write("4242\n")
+        if label.startswith("a link"):
+            os.symlink(target, harness.LOCK_FILE)
+            game = ctx.start(["--skip-intro", "--nosound"], work)
+        elif label.startswith("root's"):
+            with open(harness.LOCK_FILE, "w") as f:
+                f.write("%d\n" % harness.dead_pid())
+            for folder, dirs, files in os.walk(work.path):
+                for entry in dirs + files:
+                    os.lchown(os.path.join(folder, entry), NOBODY, NOBODY)
+            os.chown(work.path, NOBODY, NOBODY)
+            as_nobody = wrapper_script(work, "as-nobody", "exec setpriv --reuid=%d --regid=%d "
+                                       "--clear-groups -- %s \"$@\"\n" % (NOBODY, NOBODY,
+                                                                         ctx.binary))
+            game = start_wrapped(ctx, work, as_nobody)
+        else:
+            # /tmp read-only for the game alone, all but its working folder.
+            game = start_wrapped(ctx, work, wrapper_script(work, "read-only-tmp", """
+exec unshare -m --propagation private sh -c '
+mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && mount --bind "$0" "$0" || exit 3
+exec "$@"' %s %s "$@"
+""" % (work.path, ctx.binary)))
+        before = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
+        content = harness.lock_content()
+        try:
+            game.wait_line(MENU_UP)
+            game.find_window()
+            lines = [r"^vrnh:INFO \[module=core\] %s: %s" % (re.escape(harness.LOCK_FILE),
+                                                             re.escape(reason)),
+                     r"^vrnh:INFO \[module=core\] %s cannot be opened for writing\. Skipping "
+                     r"lockfile protection\.$" % re.escape(harness.LOCK_FILE)]
+            for line in lines:
+                check(game.saw(line), "%s: no line %r:\n%s" % (label, line, game.output()[-3000:]))
+            enter_game(game)
+            game.close_window()
+            ended_cleanly(game, game.wait_exit())
+            after = os.lstat(harness.LOCK_FILE) if os.path.lexists(harness.LOCK_FILE) else None
+            same = (before is None and after is None) or (
+                before is not None and after is not None and
+                (before.st_ino, before.st_mode, before.st_uid, before.st_mtime_ns) ==
+                (after.st_ino, after.st_mode, after.st_uid, after.st_mtime_ns))
+            check(same, "%s: the lock path changed" % label)
+            check(harness.lock_content() == content, "%s: the lock now holds %r" % (
+                label, harness.lock_content()))
+            with open(target) as f:
+                check(f.read() == "4242\n", "%s: written through the link" % label)
+            print("%s: played without the lock, status 0" % label)
+        finally:
+            if before is not None and os.path.lexists(harness.LOCK_FILE):
+                os.remove(harness.LOCK_FILE)

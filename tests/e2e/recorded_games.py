@@ -411,8 +411,8 @@ def every_end(ctx, folder):
         ("window_close", without_intro, lambda game: game.close_window(), None, 0),
         ("hang_up", without_intro, hang_up, None, 0),
         ("fatal_stop", without_intro, enter_a_damaged_level, damage_level0, 255),
-        # The X library ends the process itself, with a status of its own.
-        ("x_server_gone", without_intro, x_server_gone, None, None),
+        # The X library ends the process itself: a fatal stop all the same.
+        ("x_server_gone", without_intro, x_server_gone, None, 255),
     ]
     for name, switches, driver, prepare, status in ends:
         work = ctx.workdir()

@@ -11,25 +11,26 @@
 #include "level_tools.h"
 
 static int command_export(const char *file, const char *output) {
-    if (!map_load(file, 0)) {
+    const int32_t slot = level_file_slot(file);
+    if (!map_load(file, slot)) {
         fprintf(stderr, "vrnh-map: cannot read the level file %s\n", file);
         return 1;
     }
     bool written;
     if (output == NULL) {
-        written = level_text_write(stdout, maps_table[0]);
+        written = level_text_write(stdout, maps_table[slot]);
     } else {
         // Whole or not at all, never through a link put at the name.
         util_replacement replacement;
         written = util_replace_open(&replacement, output, NULL) &&
-                  level_text_write(replacement.file, maps_table[0]);
+                  level_text_write(replacement.file, maps_table[slot]);
         if (written) {
             written = util_replace_commit(&replacement);
         } else if (replacement.file != NULL) {
             util_replace_abandon(&replacement);
         }
     }
-    map_delete(0);
+    map_delete(slot);
     if (!written) {
         fprintf(stderr, "vrnh-map: cannot write %s\n", output != NULL ? output : "the text");
         return 1;
@@ -154,7 +155,7 @@ static int command_render(int argc, char **argv) {
         return 2;
     }
     const int set = numbers[RENDER_SET], scale = numbers[RENDER_SCALE];
-    const int32_t slot = numbers[RENDER_LEVEL];
+    int32_t slot = numbers[RENDER_LEVEL];
     const bool pair = files[1] != NULL;
     if (!pair && slot != 0) {
         fputs("vrnh-map render: --level picks a level of a pair: give both files\n", stderr);
@@ -170,9 +171,16 @@ static int command_render(int argc, char **argv) {
         fprintf(stderr, "vrnh-map render: '%s' is no view; expected --view X,Y,FACING\n", view);
         return 2;
     }
+    if (!pair && level_file_slot(files[0]) == 1) {
+        // Read as level 1, whose start no game uses.
+        slot = 1;
+        files[1] = files[0];
+        files[0] = NULL;
+    }
     bool written = true;
-    for (int32_t level_slot = 0; level_slot < (pair ? MAPS_COUNT : 1); level_slot++) {
-        if (!level_load_any(files[level_slot], level_slot, stderr, NULL)) {
+    for (int32_t level_slot = 0; level_slot < MAPS_COUNT; level_slot++) {
+        if (files[level_slot] != NULL &&
+            !level_load_any(files[level_slot], level_slot, stderr, NULL)) {
             fprintf(stderr, "vrnh-map: cannot read the level %s\n", files[level_slot]);
             written = false;
         }

@@ -65,6 +65,11 @@ static p_map read_text_file(const char *file, FILE *out, level_text_places *plac
     return level;
 }
 
+int32_t level_file_slot(const char *file) {
+    const char *base = strrchr(file, '/');
+    return strcmp(base != NULL ? base + 1 : file, "level1.map") == 0 ? 1 : 0;
+}
+
 bool level_load_any(const char *file, int32_t slot, FILE *out, int *errors) {
     level_forget_places(slot);
     if (!level_file_is_text(file)) {
@@ -132,8 +137,8 @@ std::string level_start_location(int32_t slot, const char *file) {
 }
 
 // The level in `slot` written beside `output` through the game's writer,
-// as a file the game's reader loads (the other slot is lent for that and
-// given back); its name in `temporary`. False with a message to `out`.
+// as a file the game's reader loads into that slot (the level is held
+// aside meanwhile); its name in `temporary`. False with a message to `out`.
 static bool write_beside(int32_t slot, const char *output, std::string *temporary, FILE *out) {
     // Only a regular file is replaced: a link, a FIFO or a device put at
     // the name is left alone, as the game's writer leaves them.
@@ -153,12 +158,11 @@ static bool write_beside(int32_t slot, const char *output, std::string *temporar
     fchmod(fd, 0666 & ~mask);
     close(fd);
     bool written = map_save_written(temporary->c_str(), slot);
-    const int32_t spare = slot == 0 ? 1 : 0;
-    p_map held = maps_table[spare];
-    maps_table[spare] = NULL;
-    bool loads = map_load(temporary->c_str(), spare) && written;
-    map_delete(spare);
-    maps_table[spare] = held;
+    p_map held = maps_table[slot];
+    maps_table[slot] = NULL;
+    bool loads = map_load(temporary->c_str(), slot) && written;
+    map_delete(slot);
+    maps_table[slot] = held;
     if (!loads) {
         fprintf(out, "%s: the level written does not load in the game, nothing written\n", output);
         unlink(temporary->c_str());

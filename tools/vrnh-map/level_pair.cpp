@@ -114,6 +114,46 @@ static void check_destination(level_checker *state, int slot, int32_t x, int32_t
     }
 }
 
+// Only level 0's start is played: a game begins there, and the party
+// comes to level 1 by stairs and pits alone. On level 0 a start off the
+// grid or without a compass facing is a level the game's reader refuses
+// (what leads into it is then not checked), one inside a wall shuts the
+// party in; on level 1 each is only noted.
+static void check_start(level_checker *state, int slot) {
+    const map *level = maps_table[slot];
+    if (state->focus >= 0 && slot != state->focus) {
+        return;
+    }
+    const int32_t x = level->initial_x, y = level->initial_y;
+    char text[UTIL_TEXT_SIZE];
+    bool refused = true;
+    if (!map_contains(level, x, y)) {
+        snprintf(text, sizeof text,
+                 "the start square lies outside the grid; expected a column from 0 to %d and a "
+                 "row from 0 to %d",
+                 (int)level->xsize - 1, (int)level->ysize - 1);
+    } else if ((uint32_t)level->initial_facing > (uint32_t)CFACING_WEST) {
+        snprintf(text, sizeof text,
+                 "the start facing %d is no compass facing; expected NORTH, EAST, SOUTH or WEST",
+                 (int)level->initial_facing);
+    } else if (inside_wall(level, x, y)) {
+        refused = false;
+        snprintf(text, sizeof text,
+                 "the start square lies inside a wall; expected a square the party can stand on");
+    } else {
+        return;
+    }
+    const std::string place = level_start_location(slot, state->files[slot]);
+    if (slot == 0) {
+        fprintf(state->out, "%s: %s\n", place.c_str(), text);
+        state->problems++;
+        state->unread[slot] = state->unread[slot] || refused;
+    } else {
+        fprintf(state->out, "%s: note: %s; no game starts on level 1, so it is never used\n",
+                place.c_str(), text);
+    }
+}
+
 void level_check_level(level_checker *state, int slot) {
     const map *level = maps_table[slot];
     const bool whole = state->focus < 0 || slot == state->focus;
@@ -139,25 +179,7 @@ void level_check_level(level_checker *state, int slot) {
             }
         }
     }
-    // The reader refuses a start square off the map or a start facing that
-    // is none; one inside a wall loads but shuts the party in. Only level
-    // 0's start is played: a game begins there, and the party comes to
-    // level 1 by stairs and pits alone.
-    int32_t x = level->initial_x, y = level->initial_y;
-    if (whole && inside_wall(level, x, y)) {
-        if (slot == 0) {
-            fprintf(state->out,
-                    "%s: the start square lies inside a wall; expected a square the party can "
-                    "stand on\n",
-                    level_start_location(slot, state->files[slot]).c_str());
-            state->problems++;
-        } else {
-            fprintf(state->out,
-                    "%s: note: the start square lies inside a wall; no game starts on level 1, "
-                    "so it is never used\n",
-                    level_start_location(slot, state->files[slot]).c_str());
-        }
-    }
+    check_start(state, slot);
 }
 
 // Reads both levels of a pair into the slots and reports the problems of

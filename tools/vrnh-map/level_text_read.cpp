@@ -311,26 +311,6 @@ static void check_squares(text_reader *r) {
     }
 }
 
-// The game's reader refuses a start the party could not stand on.
-static void check_start(text_reader *r) {
-    const map *level = r->level;
-    if (r->start_line == 0) {
-        return;
-    }
-    if (!map_contains(level, level->initial_x, level->initial_y)) {
-        text_add_error(r, r->start_line, 1,
-                       "the start " + text_square(level->initial_x, level->initial_y) +
-                           " lies outside the grid; expected a column from 0 to " +
-                           text_number(level->xsize - 1) + " and a row from 0 to " +
-                           text_number(level->ysize - 1));
-    }
-    if ((uint32_t)level->initial_facing > (uint32_t)CFACING_WEST) {
-        text_add_error(r, r->start_line, 1,
-                       "the start facing " + text_number(level->initial_facing) +
-                           " is no compass facing; expected NORTH, EAST, SOUTH or WEST");
-    }
-}
-
 void level_free(p_map level) {
     if (level == NULL) {
         return;
@@ -449,7 +429,6 @@ p_map level_text_read(const char *text, size_t length, std::vector<level_text_er
     }
     if (part == RECORDS && !gave_up) {
         check_squares(&r);
-        check_start(&r);
     }
     if (!errors->empty()) {
         // In the order of the text, whatever part of the reading found them.

@@ -96,6 +96,11 @@ void level_text_print_errors(FILE *out, const char *file,
 // name ends with ".txt".
 bool level_file_is_text(const char *file);
 
+// The slot a level file alone is read into: 1 for a file named
+// level1.map (whose start no game uses, and which the reader does not
+// check), else 0.
+int32_t level_file_slot(const char *file);
+
 // A level of either form into `slot`. A text's errors go to `out` in the
 // "FILE: line L, column C" form, and are counted into `errors` (may be
 // NULL); false when nothing was loaded.
@@ -115,8 +120,9 @@ void level_forget_places(int32_t slot);
 
 // Writes the levels in `slots` to the level files `outputs` through the
 // game's writer, each first beside its target, and replaces the targets
-// only once the game's reader loads every file written (the other slot is
-// lent for that and given back); only regular files are replaced.
+// only once the game's reader loads every file written into the slot it
+// came from (its level is held aside meanwhile); only regular files are
+// replaced.
 // Messages go to `out`; true on success.
 bool level_write(size_t count, const int32_t slots[], const char *const outputs[], FILE *out);
 // Reads FILE.txt and writes it with level_write, only when the text is a
@@ -149,7 +155,8 @@ struct level_checker {
 void level_check_problems(level_checker *state);
 // The problems of the level in `slot` once the pair is read: squares the
 // game has no rule for, missing records, stairs and pits leading nowhere,
-// a start inside a wall.
+// level 0's start off the grid, facing nowhere or inside a wall (level 1's
+// only noted).
 void level_check_level(level_checker *state, int slot);
 // The pair's slots emptied again.
 void level_forget_pair();

@@ -135,8 +135,9 @@ static void dump_record(const char *indent, map_element kind, const void *record
 }
 
 static int command_dump(const char *file) {
-    load_or_fail(file, 0);
-    const map *level = maps_table[0];
+    const int32_t slot = level_file_slot(file);
+    load_or_fail(file, slot);
+    const map *level = maps_table[slot];
     printf("name: \"%s\"\n", level->name);
     printf("level: %d\n", (int)level->level);
     printf("size: %d x %d\n", (int)level->xsize, (int)level->ysize);
@@ -165,7 +166,7 @@ static int command_dump(const char *file) {
         printf("  character: UID %u type %d name \"%s\"\n", character->UID, (int)character->type,
                character->name);
     }
-    map_delete(0);
+    map_delete(slot);
     return 0;
 }
 
@@ -293,7 +294,7 @@ static int command_import(int argc, char **argv) {
     const char *text = texts[0];
     const char *base = strrchr(output, '/');
     base = base != NULL ? base + 1 : output;
-    int32_t slot = strcmp(base, "level1.map") == 0 ? 1 : 0;
+    int32_t slot = level_file_slot(output);
     const bool named = slot == 1 || strcmp(base, "level0.map") == 0;
     if (!level_load_any(text, slot, stderr, NULL)) {
         fprintf(stderr, "%s: not imported, nothing written\n", text);
