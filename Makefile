@@ -25,7 +25,7 @@ CMAKE_ARGS ?=
 
 .PHONY: all setup setup-play build run install uninstall test main-tests asan-tests \
         sdl12-compat-tests oldest-gcc debian-tests test-fuzz bench assets golden replays fuzz \
-        format clean
+        format clean web web-serve web-tests
 
 all: build
 
@@ -89,7 +89,7 @@ uninstall: $(BUILD)/CMakeCache.txt
 # CTest runs of build/ one after the other (they share the folder), the
 # Debian 13 run, and the other compilers' builds. Where the time goes:
 # tests/README.md.
-TEST_LANES ?= "main-tests sdl12-compat-tests" "debian-tests" "asan-tests oldest-gcc test-fuzz"
+TEST_LANES ?= "main-tests sdl12-compat-tests web-tests" "debian-tests" "asan-tests oldest-gcc test-fuzz"
 test: build
 	@sh scripts/test-lanes $(BUILD)/test-logs $(TEST_LANES)
 
@@ -178,9 +178,13 @@ replays: build
 
 # Every speed budget in one run, next to its floor or peer, with verdicts:
 # the microbenchmarks in a window on a private Xvfb, then start-up and
-# idle CPU of the real game; in a /tmp of its own like the tests.
-bench: build
+# idle CPU of the real game; in a /tmp of its own like the tests; then the
+# page's (bench/web_bench.js).
+bench: build web
 	$(OWN_TMP) python3 bench/run_bench.py --build-dir $(BUILD)
+	@sh scripts/setup web-test
+	@$(web_npm)
+	$(OWN_TMP) node bench/web_bench.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh --source .
 
 # The ten pictures of data/gfx/, drawn again by the picture generator,
 # and a contact sheet of the boards and sample views to look them over.
@@ -202,5 +206,34 @@ golden: build
 format:
 	cmake -DFIX=ON -P cmake/format.cmake
 
+# The game as a page (cmake/web.cmake), built with the system's
+# Emscripten into a static folder, whose path is the last line; `make
+# web-serve` serves it on 127.0.0.1 (WEB_PORT) and prints the address.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8000
+# Emscripten run by a Node.js that is not the system's finds its modules
+# only through NODE_PATH.
+web_env = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+web:
+	@sh scripts/setup web
+	@test -f $(WEB_BUILD)/CMakeCache.txt || $(web_env) emcmake cmake -S . -B $(WEB_BUILD) \
+	    -DCMAKE_BUILD_TYPE=Release -DVRNH_WERROR=$(WERROR) || { rm -f $(WEB_BUILD)/CMakeCache.txt; exit 1; }
+	@$(web_env) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo $(abspath $(WEB_BUILD))/site
+
+web-serve: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The page in the system's headless Chromium through puppeteer-core, the
+# version of tests/web/package-lock.json (installed again only when it
+# changes), against the native game (tests/web/web_test.js).
+web_npm = cd tests/web && if ! cmp -s package-lock.json node_modules/.vrnh-lock 2>/dev/null; then \
+	    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund && cp package-lock.json node_modules/.vrnh-lock; fi
+web-tests: build web
+	@sh scripts/setup web-test
+	@$(web_npm)
+	$(OWN_TMP) node tests/web/web_test.js --site $(WEB_BUILD)/site --native $(BUILD)/vrnh \
+	    --map-tool $(BUILD)/tools/vrnh-map/vrnh-map --source .
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(OLDEST_GCC_BUILD) build-fuzz $(WEB_BUILD)

@@ -27,7 +27,7 @@ file(GLOB files RELATIVE ${source_dir}
      ${source_dir}/tests/*.cpp ${source_dir}/tests/support/*.cpp ${source_dir}/tests/support/*.h
      ${source_dir}/tests/fuzz/*.cpp ${source_dir}/tests/fuzz/*.h
      ${source_dir}/tools/*/*.cpp ${source_dir}/tools/*/*.h
-     ${source_dir}/bench/*.cpp ${source_dir}/bench/*.h)
+     ${source_dir}/bench/*.cpp ${source_dir}/bench/*.h ${source_dir}/web/include/*.h ${source_dir}/web/include/SDL/*.h)
 list(SORT files)
 if(FIX)
   execute_process(COMMAND ${clang_format} -i ${files} WORKING_DIRECTORY ${source_dir}

@@ -25,7 +25,7 @@ TOOLS = {"c++": GCC_12, "make": None, "cmake": "cmake version 3.25.1", "python3"
          "Xvfb": None, "xdotool": None, "valgrind": None,
          "clang++": "Debian clang version 14.0.6", "g++-11": "g++-11 (Debian 11.3.0-12) 11.3.0",
          "desktop-file-validate": None, "appstreamcli": None, "man": None, "ldconfig": None,
-         "clang-format-14": None}
+         "clang-format-14": None, "emcc": None, "chromium": None, "node": None, "npm": None}
 LIBRARIES = {"sdl": "1.2.15", "SDL_image": "1.2.12", "libpng": "1.6.39", "gtest": "1.12.1",
              "benchmark": "1.7.1", "x11": "1.8.4", "xtst": "1.2.3"}
 
@@ -48,7 +48,8 @@ BOOKWORM = {"g++": "4:12.2.0-3", "g++-11": "11.3.0-12", "g++-12": "12.2.0-14",
             "xdotool": "1:3.20160805.1-5", "valgrind": "1:3.19.0-1", "libclang-rt-dev": "1:14.0-55.7",
             "libsdl2-2.0-0": "2.26.5+dfsg-1", "libsdl1.2-compat": "1.2.60-2",
             "desktop-file-utils": "0.26-1", "appstream": "0.16.1-2", "man-db": "2.11.2-2",
-            "clang-format-14": "1:14.0.6-12"}
+            "clang-format-14": "1:14.0.6-12", "emscripten": "3.1.6~dfsg-4",
+            "chromium": "120.0.6099.224-1", "nodejs": "18.19.0+dfsg-6", "npm": "9.2.0~ds1-2"}
 TRIXIE = dict(BOOKWORM, **{"g++": "4:14.2.0-1", "g++-14": "14.2.0-19"})
 del TRIXIE["g++-11"], TRIXIE["clang-format-14"]
 BULLSEYE = dict(BOOKWORM, **{"g++": "4:10.2.1-1", "g++-10": "10.2.1-6", "clang": "1:11.0-51",
@@ -62,7 +63,8 @@ for _gone in ("g++-11", "g++-12", "clang-14", "libclang-rt-dev", "libsdl1.2-comp
 # What installing a package puts on the PATH: program and its --version.
 BRINGS = {"clang-16": ("clang++-16", "Debian clang version 16.0.6"),
           "g++-11": ("g++-11", "g++-11 (Debian 11.3.0-12) 11.3.0"),
-          "clang-format-14": ("clang-format-14", "Debian clang-format version 14.0.6")}
+          "clang-format-14": ("clang-format-14", "Debian clang-format version 14.0.6"),
+          "emscripten": ("emcc", None), "chromium": ("chromium", None), "npm": ("npm", None)}
 
 APT_CACHE = r'''#!/bin/sh
 # apt-cache policy NAME, apt-cache pkgnames PREFIX, on the lists in %(lists)s.
@@ -197,6 +199,14 @@ CASES = [
     dict(name="playing needs no test tools", family="debian", mode="play",
          without=("Xvfb", "xdotool", "valgrind", "g++-11", "libSDL2", "appstreamcli"),
          libraries=without_library("gtest"), status=0),
+    dict(name="the page needs Emscripten alone", family="debian", uid=0, mode="web",
+         without=("emcc", "chromium", "c++", "Xvfb"), libraries=without_library("sdl"), status=0,
+         calls=installs("emscripten")),
+    dict(name="the page's tests need Chromium and npm", family="debian", uid=0, mode="web-test",
+         without=("chromium", "npm", "emcc", "Xvfb"), status=0,
+         calls=installs("emscripten chromium npm")),
+    dict(name="the tests of the game need nothing of the page", family="debian",
+         without=("chromium", "npm", "emcc", "node"), status=0),
     dict(name="a missing library, as a user with sudo", family="debian", mode="play", sudo=True,
          libraries=without_library("SDL_image"), status=1,
          texts=["SDL_image 1.2", "sudo apt-get update && sudo apt-get install -y "

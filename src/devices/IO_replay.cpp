@@ -3,6 +3,7 @@
 // or by the recording being replayed, and written down while a game is
 // recorded. Nothing else of the game knows which.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "IO_replay.h"

@@ -217,5 +217,8 @@ int level_command(int argc, char **argv) {
     if (argc >= 3 && strcmp(argv[1], "render") == 0) {
         return command_render(argc, argv);
     }
+    if (argc == 4 && strcmp(argv[1], "share") == 0) {
+        return level_share(argv[2], argv[3]);
+    }
     return -1;
 }

@@ -125,6 +125,43 @@ bool level_import(const char *text_file, const char *output, FILE *out);
 
 // ------------------------------------------------------------- the checks
 
+// What the reader reports while it loads, with its place: the file being
+// read, and the count of problems found, when one is kept (to stdout).
+extern const char *level_reading_file;
+extern int *level_reader_problems;
+void level_report_reader_problem(const char *text, uint64_t offset, int32_t x, int32_t y);
+
+// A pair of levels being checked (level_pair.cpp).
+struct level_checker {
+    const char *files[MAPS_COUNT];
+    int problems;
+    FILE *out;
+    // Slots whose file could not be read: that is reported, and what
+    // leads into them is not checked.
+    bool unread[MAPS_COUNT];
+    // For one level of a pair: every problem of the level in this slot,
+    // and of the other level only what leads into it. -1: the whole pair.
+    int32_t focus;
+};
+
+// Reads both levels of a pair into the slots and reports the problems of
+// each, as the game's reader and the game would meet them, to state->out.
+void level_check_problems(level_checker *state);
+// The problems of the level in `slot` once the pair is read: squares the
+// game has no rule for, missing records, stairs and pits leading nowhere,
+// a start inside a wall.
+void level_check_level(level_checker *state, int slot);
+// The pair's slots emptied again.
+void level_forget_pair();
+// check: the problems of a pair and the notes on it; "N problems found"
+// or "FILE0, FILE1: no problems" last. The count of problems.
+int level_check_files(FILE *out, const char *file0, const char *file1);
+
+// share: the query of the page that opens the pair ("?levels=" and each
+// file's bytes in base64url, a dot between them), for a pair that passes
+// the check. The exit status.
+int level_share(const char *file0, const char *file1);
+
 // What the party can reach from the start of level 0 on foot, through
 // doors it can open and down stairs and pits, over the levels in
 // maps_table. `reached[slot]` has one entry per square: 1 where the party
@@ -180,7 +217,7 @@ std::string level_installed_game_folder();
 
 // ----------------------------------------------------------- the commands
 
-// Runs "export" or "render" when argv names one of them, and
+// Runs "export", "render" or "share" when argv names one of them, and
 // gives its exit status; -1 for any other command.
 int level_command(int argc, char **argv);
 

@@ -83,22 +83,22 @@ int command_play(int argc, char **argv) {
         return 1;
     }
 
-    checker state = {{argv[next], argv[next + 1]}, 0, stderr, {false, false}, -1};
-    check_pair_problems(&state);
+    level_checker state = {{argv[next], argv[next + 1]}, 0, stderr, {false, false}, -1};
+    level_check_problems(&state);
     if (state.unread[0] || state.unread[1]) {
         // --force would not help: there is no level to write.
         fprintf(stderr,
                 "%d problem%s found, nothing played: a level that cannot be read cannot be "
                 "played\n",
                 state.problems, state.problems == 1 ? "" : "s");
-        forget_levels();
+        level_forget_pair();
         return 1;
     }
     if (state.problems > 0 && !force) {
         fprintf(stderr,
                 "%d problem%s found, nothing played; --force plays the levels all the same\n",
                 state.problems, state.problems == 1 ? "" : "s");
-        forget_levels();
+        level_forget_pair();
         return 1;
     }
     const std::string folder = base + "/vrnh/play";
@@ -111,7 +111,7 @@ int command_play(int argc, char **argv) {
         ready = ready && folder_made(base + part, strcmp(part, "/vrnh/play/data/maps") == 0);
     }
     ready = ready && write_pair(folder + "/data/maps");
-    forget_levels();
+    level_forget_pair();
     if (!ready) {
         return 1;
     }
