@@ -91,7 +91,7 @@ uninstall: $(BUILD)/CMakeCache.txt
 # tests/README.md.
 TEST_LANES ?= "main-tests sdl12-compat-tests web-tests" "debian-tests" "asan-tests oldest-gcc test-fuzz"
 test: build
-	@sh scripts/test-lanes $(BUILD)/test-logs $(TEST_LANES)
+	@MAKE='$(MAKE)' sh scripts/test-lanes $(BUILD)/test-logs $(TEST_LANES)
 
 # The whole CTest suite of build/.
 main-tests: build

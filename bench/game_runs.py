@@ -72,7 +72,7 @@ def ended_text(process, errors):
     status = process.poll()
     errors.seek(0)
     text = errors.read().decode("latin-1")[-1000:]
-    how = "killed by signal %d" % -status if status < 0 else "status %d" % status
+    how = harness.how_ended(status)
     return "%s; stderr: %s" % (how, text.strip() or "(nothing)")
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs a test in a /tmp of its own: private mount and network namespaces,
-a fresh tmpfs on /tmp and the loopback up. The game always takes
+a fresh tmpfs on /tmp (and on Xvfb's keymap folder) and the loopback up. The game always takes
 /tmp/vrnh.pid and every Xvfb its /tmp/.X11-unix socket and its abstract
 one (which lives in the network namespace), so tests run this way can run
 side by side, each with the real lock path and its own X servers, and no
@@ -30,6 +30,7 @@ CLONE_NEWUSER = 0x10000000
 CLONE_NEWNET = 0x40000000
 MS_NOSUID, MS_NODEV, MS_BIND, MS_REC, MS_PRIVATE = 2, 4, 4096, 16384, 1 << 18
 SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 1
+XKB_OUTPUT = "/var/lib/xkb"
 
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -96,6 +97,11 @@ def enter(keep):
         if _under_tmp(real) and real != "/tmp":
             kept.append((real, os.open(real, os.O_PATH | os.O_DIRECTORY)))
     _mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777")
+    # Xvfb compiles its keymap into this shared folder under a name made of
+    # its display number, which is the same (:0) in every namespace: two X
+    # servers starting at once would read each other's half-written file.
+    if os.path.isdir(XKB_OUTPUT):
+        _mount("tmpfs", XKB_OUTPUT, "tmpfs", MS_NOSUID | MS_NODEV, "mode=755")
     for real, handle in kept:
         os.makedirs(real, exist_ok=True)
         _mount("/proc/self/fd/%d" % handle, real, None, MS_BIND | MS_REC)

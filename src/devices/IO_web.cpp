@@ -17,6 +17,8 @@
 #include <SDL/SDL.h>
 #include <zlib.h>
 
+#include "IO_replay_file.h"
+
 // What the page took since the last pump, one event at a time: type and
 // four numbers (the arrays of Module.vrnhEvents in web/vrnh.js); 0 when
 // there is none.
@@ -177,39 +179,20 @@ int SDL_EnableKeyRepeat(int delay, int interval) {
 void SDL_PumpEvents(void) {
     int n[5];
     while (web_event_next(n)) {
-        SDL_Event event;
-        memset(&event, 0, sizeof event);
-        event.type = (Uint8)n[0];
-        switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            event.key.state = event.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = (SDLKey)n[1];
-            event.key.keysym.mod = (SDLMod)n[2];
-            event.key.keysym.scancode = (Uint8)n[3];
-            break;
-        case SDL_MOUSEMOTION:
-            event.motion.x = (Uint16)n[1];
-            event.motion.y = (Uint16)n[2];
+        // The page sends an event's numbers in the order a recording's line
+        // holds them, and is read back the same way.
+        const IO_replay_event_form *form = IO_replay_form_of_type(n[0]);
+        if (form->type < 0) {
+            continue; // a type the page never sends
+        }
+        const int64_t numbers[3] = {n[1], n[2], n[3]};
+        SDL_Event event = IO_replay_event_of(form, numbers);
+        if (event.type == SDL_MOUSEMOTION) {
+            // The page gives the place alone; the buttons held and the move
+            // are the driver's.
             event.motion.state = mouse_buttons;
             event.motion.xrel = (Sint16)(n[1] - mouse_x);
             event.motion.yrel = (Sint16)(n[2] - mouse_y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            event.button.state = event.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.button = (Uint8)n[1];
-            event.button.x = (Uint16)n[2];
-            event.button.y = (Uint16)n[3];
-            break;
-        case SDL_ACTIVEEVENT:
-            event.active.gain = (Uint8)n[1];
-            event.active.state = (Uint8)n[2];
-            break;
-        case SDL_QUIT:
-            break;
-        default:
-            continue;
         }
         post(event);
     }

@@ -109,6 +109,15 @@ constexpr uint8_t GFX_KEY_INDEX = 10;
 void gfx_blit(SDL_Surface *source, uint32_t src_x, uint32_t src_y, uint32_t src_w, uint32_t src_h,
               SDL_Surface *target, uint32_t tgt_x, uint32_t tgt_y);
 uint8_t gfx_get_pixel(SDL_Surface *surface, int x, int y);
+// Whether the colours of `from` open those of `to`, so that a blit between
+// them copies the indices as they are.
+bool gfx_same_colours(const SDL_Palette *from, const SDL_Palette *to);
+// SDL_BlitSurface's clipping: `src_rect` to the source, then what it covers
+// to the target's clip rectangle. `tgt_rect` (its place on the target)
+// becomes what is drawn, its size 0 for nothing, and `src_rect` the part
+// of the source drawn there; false for nothing.
+bool gfx_clip_blit(const SDL_Surface *source, SDL_Rect *src_rect, const SDL_Surface *target,
+                   SDL_Rect *tgt_rect);
 void gfx_set_pixel(SDL_Surface *surface, int x, int y, uint8_t color);
 
 // Pixel replication of the logical corner of `surface` in place, by k from

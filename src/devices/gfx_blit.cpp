@@ -22,18 +22,16 @@ static bool gfx_is_plain_copy(const SDL_Surface *source, const SDL_Surface *targ
         SDL_MUSTLOCK(source) || SDL_MUSTLOCK(target)) {
         return false;
     }
-    return from->palette->ncolors <= to->palette->ncolors &&
-           memcmp(from->palette->colors, to->palette->colors,
-                  sizeof(SDL_Color) * (size_t)from->palette->ncolors) == 0;
+    return gfx_same_colours(from->palette, to->palette);
 }
 
-// SDL_BlitSurface for a plain copy, with its clipping to the source and to
-// the target's clip rectangle and its update of `tgt_rect` to what was
-// drawn. SDL 1.2 copies such rows with non-temporal stores, which cost a
-// great deal per row on some machines; the opaque pieces, the keypad and
-// the full-screen pictures take this way.
-static void gfx_plain_copy(SDL_Surface *source, const SDL_Rect *src_rect, SDL_Surface *target,
-                           SDL_Rect *tgt_rect) {
+bool gfx_same_colours(const SDL_Palette *from, const SDL_Palette *to) {
+    return from->ncolors <= to->ncolors &&
+           memcmp(from->colors, to->colors, sizeof(SDL_Color) * (size_t)from->ncolors) == 0;
+}
+
+bool gfx_clip_blit(const SDL_Surface *source, SDL_Rect *src_rect, const SDL_Surface *target,
+                   SDL_Rect *tgt_rect) {
     int x = src_rect->x, y = src_rect->y, w = src_rect->w, h = src_rect->h;
     int tx = tgt_rect->x, ty = tgt_rect->y;
     if (x < 0) {
@@ -77,10 +75,29 @@ static void gfx_plain_copy(SDL_Surface *source, const SDL_Rect *src_rect, SDL_Su
     tgt_rect->y = (Sint16)ty;
     if (w <= 0 || h <= 0) {
         tgt_rect->w = tgt_rect->h = 0;
-        return;
+        return false;
     }
     tgt_rect->w = (Uint16)w;
     tgt_rect->h = (Uint16)h;
+    src_rect->x = (Sint16)x;
+    src_rect->y = (Sint16)y;
+    src_rect->w = (Uint16)w;
+    src_rect->h = (Uint16)h;
+    return true;
+}
+
+// SDL_BlitSurface for a plain copy, with its clipping to the source and to
+// the target's clip rectangle and its update of `tgt_rect` to what was
+// drawn. SDL 1.2 copies such rows with non-temporal stores, which cost a
+// great deal per row on some machines; the opaque pieces, the keypad and
+// the full-screen pictures take this way.
+static void gfx_plain_copy(SDL_Surface *source, const SDL_Rect *src_rect, SDL_Surface *target,
+                           SDL_Rect *tgt_rect) {
+    SDL_Rect part = *src_rect;
+    if (!gfx_clip_blit(source, &part, target, tgt_rect)) {
+        return;
+    }
+    const int x = part.x, y = part.y, w = part.w, h = part.h, tx = tgt_rect->x, ty = tgt_rect->y;
     const uint8_t *from = (const uint8_t *)source->pixels + (size_t)y * source->pitch + x;
     uint8_t *to = (uint8_t *)target->pixels + (size_t)ty * target->pitch + tx;
     for (int row = 0; row < h; row++) {

@@ -91,8 +91,7 @@ static Uint8 find_color(const SDL_Palette *palette, const SDL_Color &c) {
 // SDL's map between two palettes: false (no table) when the source's
 // colours open the target's, which makes the blit a copy of indices.
 static bool palette_map(const SDL_Palette *from, const SDL_Palette *to, Uint8 map[256]) {
-    if (from->ncolors <= to->ncolors &&
-        memcmp(from->colors, to->colors, sizeof(SDL_Color) * (size_t)from->ncolors) == 0) {
+    if (gfx_same_colours(from, to)) {
         return false;
     }
     for (int i = 0; i < 256; i++) {
@@ -282,56 +281,11 @@ int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rec
     if (dstrect == NULL) {
         dstrect = &whole;
     }
-    int sx = 0, sy = 0, w = src->w, h = src->h;
-    if (srcrect != NULL) {
-        sx = srcrect->x;
-        w = srcrect->w;
-        if (sx < 0) {
-            w += sx;
-            dstrect->x = (Sint16)(dstrect->x - sx);
-            sx = 0;
-        }
-        if (w > src->w - sx) {
-            w = src->w - sx;
-        }
-        sy = srcrect->y;
-        h = srcrect->h;
-        if (sy < 0) {
-            h += sy;
-            dstrect->y = (Sint16)(dstrect->y - sy);
-            sy = 0;
-        }
-        if (h > src->h - sy) {
-            h = src->h - sy;
-        }
-    }
-    const SDL_Rect &clip = dst->clip_rect;
-    int d = clip.x - dstrect->x;
-    if (d > 0) {
-        w -= d;
-        dstrect->x = (Sint16)(dstrect->x + d);
-        sx += d;
-    }
-    d = dstrect->x + w - clip.x - clip.w;
-    if (d > 0) {
-        w -= d;
-    }
-    d = clip.y - dstrect->y;
-    if (d > 0) {
-        h -= d;
-        dstrect->y = (Sint16)(dstrect->y + d);
-        sy += d;
-    }
-    d = dstrect->y + h - clip.y - clip.h;
-    if (d > 0) {
-        h -= d;
-    }
-    if (w <= 0 || h <= 0) {
-        dstrect->w = dstrect->h = 0;
+    SDL_Rect part = srcrect != NULL ? *srcrect : SDL_Rect{0, 0, (Uint16)src->w, (Uint16)src->h};
+    if (!gfx_clip_blit(src, &part, dst, dstrect)) {
         return 0;
     }
-    dstrect->w = (Uint16)w;
-    dstrect->h = (Uint16)h;
+    const int sx = part.x, sy = part.y, w = part.w, h = part.h;
     Uint8 map[256];
     const bool mapped = palette_map(src->format->palette, dst->format->palette, map);
     const bool keyed = (src->flags & SDL_SRCCOLORKEY) != 0;

@@ -136,7 +136,6 @@ def copies_started_together(ctx):
     lock_pairs(ctx, int(os.environ.get("VRNH_LOCK_PAIRS", "20")))
 
 
-
 @case("lock_done_without")
 def lock_done_without(ctx):
     """A lock the game cannot take while no copy of it runs: it says why,

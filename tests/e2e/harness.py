@@ -341,10 +341,8 @@ class Game:
         ended it), the end of its standard error and of its output."""
         status = self.process.poll()
         self.err_reader.join(5)
-        how = ("killed by signal %d" % -status if status is not None and status < 0
-               else "status %s" % status)
         return "%s; stderr:\n%s\noutput:\n%s" % (
-            how, self.stderr.decode("latin-1")[-2000:], self.output()[-3000:])
+            how_ended(status), self.stderr.decode("latin-1")[-2000:], self.output()[-3000:])
 
     def _ours(self, pid):
         """Whether `pid` is the game's process or one it started (a launcher
@@ -590,6 +588,14 @@ def lock_held_by(pid):
     someone else meanwhile, may hold it by now."""
     content = lock_content()
     return content is not None and content.strip() == str(pid)
+
+
+def how_ended(status):
+    """A process's end as Popen gives it: its status, or the signal that
+    ended it (None: still running)."""
+    if status is not None and status < 0:
+        return "killed by signal %d" % -status
+    return "status %s" % status
 
 
 def pid_alive(pid):

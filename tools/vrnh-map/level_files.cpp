@@ -24,13 +24,14 @@ bool level_file_is_text(const char *file) {
     return length >= 4 && strcasecmp(file + length - 4, ".txt") == 0;
 }
 
-// The whole of a regular file; false with a message to `out`.
-static bool read_whole(const char *file, std::string *bytes, FILE *out) {
+bool level_read_whole(const char *file, std::string *bytes, FILE *out) {
     bool not_regular = false;
     FILE *in = util_open_regular(file, &not_regular);
     if (in == NULL) {
-        fprintf(out, "%s: cannot be read as a level text (%s)\n", file,
-                not_regular ? "not a regular file" : strerror(errno));
+        if (out != NULL) {
+            fprintf(out, "%s: cannot be read as a level text (%s)\n", file,
+                    not_regular ? "not a regular file" : strerror(errno));
+        }
         return false;
     }
     bytes->clear();
@@ -41,7 +42,7 @@ static bool read_whole(const char *file, std::string *bytes, FILE *out) {
     }
     bool read = !ferror(in);
     fclose(in);
-    if (!read) {
+    if (!read && out != NULL) {
         fprintf(out, "%s: read error\n", file);
     }
     return read;
@@ -51,7 +52,7 @@ static bool read_whole(const char *file, std::string *bytes, FILE *out) {
 // counted into `count` (may be NULL).
 static p_map read_text_file(const char *file, FILE *out, level_text_places *places, int *count) {
     std::string bytes;
-    if (!read_whole(file, &bytes, out)) {
+    if (!level_read_whole(file, &bytes, out)) {
         return NULL;
     }
     std::vector<level_text_error> errors;
@@ -203,12 +204,13 @@ bool level_import(const char *text_file, const char *output, FILE *out) {
         fprintf(out, "%s: not imported, nothing written\n", text_file);
         return false;
     }
-    p_map held = maps_table[0];
-    maps_table[0] = level;
-    const int32_t slot = 0;
+    // Into the slot its file is read into, as `vrnh-map import` does.
+    const int32_t slot = level_file_slot(output);
+    p_map held = maps_table[slot];
+    maps_table[slot] = level;
     bool written = level_write(1, &slot, &output, out);
-    map_delete(0);
-    maps_table[0] = held;
+    map_delete(slot);
+    maps_table[slot] = held;
     return written;
 }
 

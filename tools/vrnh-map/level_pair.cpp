@@ -5,15 +5,17 @@
 #include "level_tools.h"
 
 // What the reader reports while it loads, with its place: the file being
-// read, and the count of problems found, when one is kept.
+// read, the count of problems found, when one is kept, and the stream.
 const char *level_reading_file = NULL;
 int *level_reader_problems = NULL;
+FILE *level_reader_out = NULL;
 
 void level_report_reader_problem(const char *text, uint64_t offset, int32_t x, int32_t y) {
+    FILE *out = level_reader_out != NULL ? level_reader_out : stdout;
     if (x >= 0) {
-        printf("%s (%d,%d): %s\n", level_reading_file, (int)x, (int)y, text);
+        fprintf(out, "%s (%d,%d): %s\n", level_reading_file, (int)x, (int)y, text);
     } else {
-        printf("%s byte %llu: %s\n", level_reading_file, (unsigned long long)offset, text);
+        fprintf(out, "%s byte %llu: %s\n", level_reading_file, (unsigned long long)offset, text);
     }
     if (level_reader_problems != NULL) {
         (*level_reader_problems)++;
@@ -186,6 +188,7 @@ void level_check_level(level_checker *state, int slot) {
 // each, as the game's reader and the game would meet them.
 void level_check_problems(level_checker *state) {
     level_reader_problems = &state->problems;
+    level_reader_out = state->out;
     map_file_problem_reporter = level_report_reader_problem;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         level_reading_file = state->files[slot];
@@ -202,6 +205,7 @@ void level_check_problems(level_checker *state) {
     }
     map_file_problem_reporter = NULL;
     level_reader_problems = NULL;
+    level_reader_out = NULL;
     for (int slot = 0; slot < MAPS_COUNT; slot++) {
         if (maps_table[slot] != NULL) {
             level_check_level(state, slot);

@@ -2,8 +2,10 @@
 // plays it. The bytes of each level file, in base64url (the letters a query may hold as
 // they are), a dot between the two; the page writes them where the game
 // reads its levels, after the check that the tool runs here.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -11,22 +13,6 @@
 #include "files.h"
 
 #include "level_tools.h"
-
-static bool file_bytes(const char *file, std::string *bytes) {
-    bool not_regular = false;
-    FILE *in = util_open_regular(file, &not_regular);
-    if (in == NULL) {
-        return false;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        bytes->append(buffer, got);
-    }
-    const bool read = !ferror(in);
-    fclose(in);
-    return read;
-}
 
 static std::string base64url(const std::string &bytes) {
     static const char LETTERS[] =
@@ -75,19 +61,21 @@ int level_share(const char *file0, const char *file1) {
     const char *files[MAPS_COUNT] = {file0, file1};
     char written[] = "/tmp/vrnh-share-XXXXXX";
     const int fd = mkstemp(written);
-    bool shared = fd >= 0;
+    if (fd < 0) {
+        fprintf(stderr, "vrnh-map share: cannot make a temporary file (%s)\n", strerror(errno));
+        return 1;
+    }
+    bool shared = true;
     for (int slot = 0; shared && slot < MAPS_COUNT; slot++) {
         shared = level_load_any(files[slot], slot, stderr, NULL) &&
-                 map_save_written(written, slot) && file_bytes(written, &levels[slot]);
+                 map_save_written(written, slot) && level_read_whole(written, &levels[slot], NULL);
         if (!shared) {
             fprintf(stderr, "vrnh-map share: cannot read %s as a level\n", files[slot]);
         }
     }
     level_forget_pair();
-    if (fd >= 0) {
-        close(fd);
-        unlink(written);
-    }
+    close(fd);
+    unlink(written);
     if (!shared) {
         return 1;
     }

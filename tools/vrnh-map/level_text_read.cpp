@@ -301,10 +301,8 @@ static void check_squares(text_reader *r) {
                        r->square_lines[index] == 0) {
                 text_add_error(r, line, column,
                                std::string("'") + sign + "' is a " +
-                                   (row->kind == MAP_MAGICAL_WALL
-                                        ? "magical wall"
-                                        : map_element_forms[row->kind].name) +
-                                   " but no " + map_element_forms[row->kind].name + " record at " +
+                                   map_element_forms[row->kind].what + " but no " +
+                                   map_element_forms[row->kind].name + " record at " +
                                    text_square(x, y));
             }
         }

@@ -96,6 +96,10 @@ void level_text_print_errors(FILE *out, const char *file,
 // name ends with ".txt".
 bool level_file_is_text(const char *file);
 
+// The whole of a regular file into `bytes`; false when it cannot be read,
+// with a message to `out` unless that is NULL.
+bool level_read_whole(const char *file, std::string *bytes, FILE *out);
+
 // The slot a level file alone is read into: 1 for a file named
 // level1.map (whose start no game uses, and which the reader does not
 // check), else 0.
@@ -132,9 +136,11 @@ bool level_import(const char *text_file, const char *output, FILE *out);
 // ------------------------------------------------------------- the checks
 
 // What the reader reports while it loads, with its place: the file being
-// read, and the count of problems found, when one is kept (to stdout).
+// read, and the count of problems found, when one is kept; to the stream
+// of the check under way (NULL: stdout).
 extern const char *level_reading_file;
 extern int *level_reader_problems;
+extern FILE *level_reader_out;
 void level_report_reader_problem(const char *text, uint64_t offset, int32_t x, int32_t y);
 
 // A pair of levels being checked (level_pair.cpp).

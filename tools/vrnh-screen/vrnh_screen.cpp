@@ -6,7 +6,8 @@
 // any video mode is set (the desktop's mode; on several monitors, the
 // first one's). The installed launcher and `make run` both size the game
 // by it. Exit status 1, and nothing printed, when a --scale is among the
-// switches, when no display is set, or when SDL's video does not start or
+// switches, when a replay is asked for (VRNH_REPLAY: it takes the recorded
+// switches), when no display is set, or when SDL's video does not start or
 // knows no size, as under its dummy driver.
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include <SDL/SDL.h>
 
+#include "IO_replay.h"
 #include "cmdline.h"
 
 // Room a window leaves on the screen for its frame and the panels.
@@ -41,8 +43,13 @@ static bool display_set() {
            strcmp(driver, "wayland") == 0;
 }
 
+static bool replay_asked() {
+    const char *replay = getenv(IO_REPLAY_VARIABLE);
+    return replay != NULL && replay[0] != '\0';
+}
+
 int main(int argc, char **argv) {
-    if (among(argc, argv, "--scale") || !display_set()) {
+    if (among(argc, argv, "--scale") || replay_asked() || !display_set()) {
         return 1;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
