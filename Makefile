@@ -17,8 +17,9 @@ FUZZ_SECONDS      ?= 300
 TEST_FUZZ_SECONDS ?= 25
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests CTest runs at once: most of them wait on a game or an X server
-# (each in a /tmp of its own, cmake/own_tmp.cmake), so three a core.
-TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 3 )))
+# (each in a /tmp of its own, cmake/own_tmp.cmake), so two a core; the
+# three lanes of `make test` each run as many.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
 # Warnings fail the build in CI.
 WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=

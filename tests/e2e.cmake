@@ -45,3 +45,12 @@ foreach(e2e_case ${VRNH_E2E_CASES})
     TIMEOUT 90)
   vrnh_starts_game(e2e.${e2e_case})
 endforeach()
+
+# The bursts tap 500 keys faster than the frames. A game or an X server
+# kept from the processor for a few hundred milliseconds by the tests
+# around it then gets more at once than SDL 1.2's event queue holds (127
+# events), and a key is lost inside the library: CTest counts each burst
+# as several tests, so fewer run beside it.
+foreach(burst keypad_burst_10ms keypad_burst_25ms)
+  set_tests_properties(e2e.${burst} PROPERTIES PROCESSORS 8)
+endforeach()
